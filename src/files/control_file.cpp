@@ -1,0 +1,65 @@
+#include "files/control_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <bit>
+#include <cstdint>
+#include <vector>
+
+#include "files/file_error.h"
+
+namespace transformacja {
+
+namespace {
+
+double DecodeLittleEndianDouble(const unsigned char* bytes) {
+    std::uint64_t bits = 0;
+    for (int i = 7; i >= 0; --i) bits = (bits << 8) | bytes[i];
+    return std::bit_cast<double>(bits);
+}
+
+}  // namespace
+
+TControlRecord DecodeControlRecord(const unsigned char* bytes) {
+    return {DecodeLittleEndianDouble(bytes), DecodeLittleEndianDouble(bytes + 8),
+            DecodeLittleEndianDouble(bytes + 16), DecodeLittleEndianDouble(bytes + 24)};
+}
+
+std::string ControlFilePath(const std::string& baseDir, const TDirectionProfile& profile) {
+    std::string path = baseDir;
+    path += PathSeparator;
+    path += profile.ControlFileName;
+    return path;
+}
+
+bool ControlFileExists(const std::string& baseDir, const TDirectionProfile& profile) {
+    struct stat info {};
+    return ::stat(ControlFilePath(baseDir, profile).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+TPosixFile OpenControlFile(const std::string& baseDir, const TDirectionProfile& profile) {
+    return TPosixFile(ControlFilePath(baseDir, profile), O_RDONLY);
+}
+
+void LoadControlTable(TPosixFile& file, TControlTable& table) {
+    constexpr std::size_t kTableBytes = ControlCapacity * ControlRecordSize;
+    std::vector<unsigned char> bytes(kTableBytes);
+    std::size_t filled = 0;
+    while (filled < kTableBytes) {
+        std::size_t n = file.ReadSome(bytes.data() + filled, kTableBytes - filled);
+        if (n == 0) break;
+        filled += n;
+    }
+    table.Count = filled / ControlRecordSize;
+    if (table.Count == 0) throw TFileError(ReadBeyondEndCode, file.Path());
+    for (std::size_t i = 0; i < table.Count; ++i) {
+        TControlRecord r = DecodeControlRecord(bytes.data() + i * ControlRecordSize);
+        table.X[i] = r.X;
+        table.Y[i] = r.Y;
+        table.DX[i] = r.DX;
+        table.DY[i] = r.DY;
+    }
+}
+
+}  // namespace transformacja

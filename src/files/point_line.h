@@ -1,0 +1,35 @@
+#pragma once
+// One line of a point list, "nr x y tekst", split on spaces (code 32 only).
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace transformacja {
+
+struct TPointLine {
+    std::string NumberText;  // everything before the first space, as written
+    double X = 0.0;          // northing, metres
+    double Y = 0.0;          // easting, metres
+    std::string Remainder;   // what follows y, from the first space after it; may be empty
+};
+
+// The only failure of a line: x or y is not a number.
+struct BadNumber {};
+
+using TParseResult = std::variant<TPointLine, BadNumber>;
+
+// Splits one line (without its line end) and converts its coordinates, with a full
+// stop or a comma as the decimal point. Number text and remainder are byte strings,
+// copied whole and never re-encoded.
+TParseResult ParsePointLine(std::string_view line);
+
+// Reads a decimal number: spaces, an optional sign, digits with an optional full stop
+// (either digit group may be missing, a lone full stop is 0), an optional exponent
+// E[sign][digits] (a bare E is exponent 0), spaces. Correctly rounded to the nearest
+// double, whatever the locale. Anything else, and a value beyond the range of a
+// double, gives no value.
+std::optional<double> ConvertNumber(std::string_view text);
+
+}  // namespace transformacja

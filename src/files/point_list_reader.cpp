@@ -1,0 +1,67 @@
+#include "files/point_list_reader.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace transformacja {
+
+namespace {
+constexpr std::size_t kBufferSize = 1 << 16;
+constexpr char kCtrlZ = 26;
+}  // namespace
+
+TPointListReader::TPointListReader(const std::string& path)
+    : file_(path, O_RDONLY), buffer_(kBufferSize) {}
+
+bool TPointListReader::FillBuffer() {
+    consumed_ += end_;
+    pos_ = 0;
+    end_ = file_.ReadSome(buffer_.data(), buffer_.size());
+    return end_ > 0;
+}
+
+void TPointListReader::AppendWithoutCarriageReturns(std::string& line, const char* begin,
+                                                    const char* end) {
+    if (std::memchr(begin, '\r', static_cast<std::size_t>(end - begin)) == nullptr) {
+        line.append(begin, end);
+        return;
+    }
+    std::copy_if(begin, end, std::back_inserter(line), [](char c) { return c != '\r'; });
+}
+
+bool TPointListReader::ReadLine(std::string& line) {
+    line.clear();
+    if (inputEnded_) return false;
+    if (pos_ == end_ && !FillBuffer()) return false;
+    bool skippingRest = false;  // after a Ctrl-Z inside the line
+    for (;;) {
+        if (pos_ == end_ && !FillBuffer()) return true;  // last line without a line end
+        const char* begin = buffer_.data() + pos_;
+        const char* stop = buffer_.data() + end_;
+        const char* lineFeed =
+            static_cast<const char*>(std::memchr(begin, '\n', static_cast<std::size_t>(stop - begin)));
+        const char* segmentEnd = lineFeed != nullptr ? lineFeed : stop;
+        if (!skippingRest) {
+            const char* ctrlZ = static_cast<const char*>(
+                std::memchr(begin, kCtrlZ, static_cast<std::size_t>(segmentEnd - begin)));
+            AppendWithoutCarriageReturns(line, begin, ctrlZ != nullptr ? ctrlZ : segmentEnd);
+            if (ctrlZ != nullptr) {
+                if (line.empty()) {
+                    inputEnded_ = true;
+                    pos_ = static_cast<std::size_t>(ctrlZ - buffer_.data());
+                    return false;
+                }
+                skippingRest = true;
+            }
+        }
+        pos_ = static_cast<std::size_t>(segmentEnd - buffer_.data());
+        if (lineFeed != nullptr) {
+            ++pos_;
+            return true;
+        }
+    }
+}
+
+}  // namespace transformacja

@@ -1,0 +1,44 @@
+#pragma once
+// Reads a point list line by line as single-byte text, bytes unchanged.
+//
+// A line ends at a line feed; every carriage return is dropped, so CR LF ends a line
+// like LF, and a lone CR neither ends a line nor stays in it. A Ctrl-Z (26) at the start
+// of a line ends the input; inside a line it ends that line's text and the rest of the
+// physical line is skipped. A last line without a line end counts; lines have no
+// length limit; no byte-order mark is recognised.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "files/posix_file.h"
+
+namespace transformacja {
+
+class TPointListReader {
+public:
+    // Opens path for reading only; raises TFileError when it cannot be opened.
+    explicit TPointListReader(const std::string& path);
+
+    // The next line without its line end; false at the end of the input.
+    bool ReadLine(std::string& line);
+
+    // Bytes taken from the file so far, for showing progress.
+    std::uint64_t BytesConsumed() const noexcept { return consumed_ + pos_; }
+
+    TPosixFile& File() noexcept { return file_; }
+    void Close() { file_.Close(); }
+
+private:
+    bool FillBuffer();
+    void AppendWithoutCarriageReturns(std::string& line, const char* begin, const char* end);
+
+    TPosixFile file_;
+    std::vector<char> buffer_;
+    std::size_t pos_ = 0;
+    std::size_t end_ = 0;
+    std::uint64_t consumed_ = 0;
+    bool inputEnded_ = false;
+};
+
+}  // namespace transformacja

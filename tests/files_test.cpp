@@ -1,0 +1,379 @@
+// Control files, point-list reading and parsing, result lines and file failures.
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+
+#include "files/control_file.h"
+#include "files/file_error.h"
+#include "files/point_line.h"
+#include "files/point_list_reader.h"
+#include "files/result_line.h"
+#include "files/result_writer.h"
+#include "test_support.h"
+
+namespace transformacja {
+namespace {
+
+using fixtures::ControlFileBytes;
+using fixtures::GridRecords;
+using fixtures::ReadFile;
+using fixtures::TTempDir;
+using fixtures::WriteFile;
+
+// ---- control file -------------------------------------------------------------------
+
+class ControlFileTest : public ::testing::Test {
+protected:
+    std::size_t Load(const std::string& bytes) {
+        WriteFile(dir / "dost65.bin", bytes);
+        TPosixFile file = OpenControlFile(dir.Path().string(), profile);
+        LoadControlTable(file, *table);
+        return table->Count;
+    }
+    TTempDir dir;
+    const TDirectionProfile& profile = Profile1965To2000();
+    std::unique_ptr<TControlTable> table = std::make_unique<TControlTable>();
+};
+
+TEST_F(ControlFileTest, PathIsBaseDirSeparatorName) {
+    EXPECT_EQ(ControlFilePath("/srv/geo", profile), "/srv/geo/dost65.bin");
+    EXPECT_EQ(ControlFilePath("/", Profile2000To1965()), "//dost20.bin");
+}
+
+TEST_F(ControlFileTest, RecordsDecodeLittleEndianInFileOrder) {
+    const std::vector<TControlRecord> records = {{5520000.5, 4740000.25, 0.125, -0.5},
+                                                 {-1.0, 1e300, 5e-324, 0.0}};
+    ASSERT_EQ(Load(ControlFileBytes(records)), 2u);
+    EXPECT_EQ(table->X[0], 5520000.5);
+    EXPECT_EQ(table->Y[0], 4740000.25);
+    EXPECT_EQ(table->DX[0], 0.125);
+    EXPECT_EQ(table->DY[0], -0.5);
+    EXPECT_EQ(table->X[1], -1.0);
+    EXPECT_EQ(table->Y[1], 1e300);
+    EXPECT_EQ(table->DX[1], 5e-324);
+    // Byte order is explicit: 1.0 is 00 00 00 00 00 00 F0 3F.
+    const unsigned char one[32] = {0, 0, 0, 0, 0, 0, 0xF0, 0x3F};
+    EXPECT_EQ(DecodeControlRecord(one).X, 1.0);
+}
+
+TEST_F(ControlFileTest, RecordCountsBySize) {
+    const std::string full = ControlFileBytes(GridRecords(profile, ControlCapacity, 0.5, 0.5));
+    EXPECT_EQ(Load(full), ControlCapacity);
+    EXPECT_EQ(Load(full + std::string(20, '\x7f')), ControlCapacity);
+    EXPECT_EQ(table->DY[ControlCapacity - 1], 0.5);
+
+    const auto more = GridRecords(profile, ControlCapacity + 5, 0.5, 0.5);
+    EXPECT_EQ(Load(ControlFileBytes(more)), ControlCapacity);
+    EXPECT_EQ(table->X[ControlCapacity - 1], more[ControlCapacity - 1].X);
+
+    EXPECT_EQ(Load(ControlFileBytes({{1, 2, 3, 4}}) + "abc"), 1u);
+}
+
+TEST_F(ControlFileTest, NoCompleteRecordIsReadBeyondEndOfFile) {
+    for (const std::string& bytes : {std::string(), std::string(31, 'x')}) {
+        SCOPED_TRACE(bytes.size());
+        try {
+            Load(bytes);
+            ADD_FAILURE() << "loaded";
+        } catch (const TFileError& e) {
+            EXPECT_EQ(e.Code(), ReadBeyondEndCode);
+            EXPECT_STREQ(e.what(), "Read beyond end of file");
+        }
+    }
+}
+
+TEST_F(ControlFileTest, ExistenceNeedsARegularFile) {
+    const std::string base = dir.Path().string();
+    EXPECT_FALSE(ControlFileExists(base, profile));
+    std::filesystem::create_directory(dir / "dost65.bin");
+    EXPECT_FALSE(ControlFileExists(base, profile));
+    std::filesystem::create_symlink(dir / "nowhere", dir / "dost20.bin");
+    EXPECT_FALSE(ControlFileExists(base, Profile2000To1965()));
+    std::filesystem::remove(dir / "dost65.bin");
+    WriteFile(dir / "dost65.bin", ControlFileBytes({{1, 2, 3, 4}}));
+    EXPECT_TRUE(ControlFileExists(base, profile));
+}
+
+TEST_F(ControlFileTest, WriteProtectedControlFileOpensForReading) {
+    WriteFile(dir / "dost65.bin", ControlFileBytes({{1, 2, 3, 4}}));
+    ::chmod((dir / "dost65.bin").c_str(), 0444);
+    TPosixFile file = OpenControlFile(dir.Path().string(), profile);
+    LoadControlTable(file, *table);
+    EXPECT_EQ(table->Count, 1u);
+}
+
+// ---- reading lines ------------------------------------------------------------------
+
+std::vector<std::string> ReadLines(const std::string& bytes) {
+    TTempDir dir;
+    WriteFile(dir / "list.txt", bytes);
+    TPointListReader reader(dir / "list.txt");
+    std::vector<std::string> lines;
+    std::string line;
+    while (reader.ReadLine(line)) lines.push_back(line);
+    return lines;
+}
+
+struct TLinesCase {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> lines;
+};
+
+TEST(PointListReader, LineEndsAndEndOfInput) {
+    const TLinesCase cases[] = {
+        {"empty file has no lines", "", {}},
+        {"LF", "a\nb\n", {"a", "b"}},
+        {"CR LF like LF", "a\r\nb\r\n", {"a", "b"}},
+        {"last line without a line end", "a\nb", {"a", "b"}},
+        {"lone CR is dropped, not a line end", "a\rb\rc\n", {"abc"}},
+        {"CR CR LF", "a\r\r\nb", {"a", "b"}},
+        {"empty lines count", "\n\r\n", {"", ""}},
+        {"Ctrl-Z at line start ends the input", "a\n\x1a" "b\nc\n", {"a"}},
+        {"Ctrl-Z inside a line ends its text", "ab\x1a" "cd\ne\n", {"ab", "e"}},
+        {"Ctrl-Z inside the last line", "ab\x1a" "cd", {"ab"}},
+        {"NUL and high bytes stay", std::string("a\0b\xb3\xea\n", 6), {std::string("a\0b\xb3\xea", 5)}},
+        {"byte-order mark stays", "\xEF\xBB\xBF" "1 2 3\n", {"\xEF\xBB\xBF" "1 2 3"}},
+    };
+    for (const TLinesCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ReadLines(c.bytes), c.lines);
+    }
+}
+
+TEST(PointListReader, LongLinesAcrossBuffersAreWhole) {
+    const std::string longLine(300000, 'x');
+    const std::string withCr = std::string(70000, 'y') + "\r" + std::string(70000, 'z');
+    EXPECT_EQ(ReadLines(longLine + "\r\n" + withCr + "\n" + "end"),
+              (std::vector<std::string>{longLine, std::string(70000, 'y') + std::string(70000, 'z'), "end"}));
+    // CR LF split across the boundary of the read buffer.
+    const std::string head((1 << 16) - 1, 'h');
+    EXPECT_EQ(ReadLines(head + "\r\nnext"), (std::vector<std::string>{head, "next"}));
+}
+
+TEST(PointListReader, MissingFileAndDirectoryAreFileFailures) {
+    TTempDir dir;
+    try {
+        TPointListReader reader(dir / "missing.txt");
+        ADD_FAILURE();
+    } catch (const TFileError& e) {
+        EXPECT_EQ(ErrorBoxText(e.what()), "File not found.");
+    }
+    try {
+        TPointListReader reader(dir.Path().string());
+        ADD_FAILURE();
+    } catch (const TFileError& e) {
+        EXPECT_EQ(e.Code(), AccessDeniedCode);
+    }
+}
+
+// ---- parsing ------------------------------------------------------------------------
+
+struct TParseCase {
+    const char* line;
+    bool ok;
+    const char* number = "";
+    double x = 0, y = 0;
+    const char* remainder = "";
+};
+
+class LocaleIndependent : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        if (GetParam() && !fixtures::UsePolishLocale()) GTEST_SKIP() << "no Polish locale on this system";
+    }
+    void TearDown() override { std::setlocale(LC_ALL, "C"); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Locales, LocaleIndependent, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Polish" : "C"; });
+
+TEST_P(LocaleIndependent, ParsePointLineTable) {
+    const TParseCase cases[] = {
+        {"12 5530000.00 4736000.00", true, "12", 5530000, 4736000, ""},
+        {"12   5530000,50   4736000,25   granica działki", true, "12", 5530000.5, 4736000.25,
+         "   granica działki"},
+        {"  12 5530000 4736000  ", true, "12", 5530000, 4736000, ""},
+        {"\t12 5530000 4736000\t\r", true, "12", 5530000, 4736000, ""},
+        {"12 5530000", false},
+        {"12", false},
+        {"", false},
+        {"A-7 5530000.1 4736000.2 słup", true, "A-7", 5530000.1, 4736000.2, " słup"},
+        {"12 5530000.00 4736000.00x", false},
+        {"12 1,234.5 4736000", false},
+        {"12\t5530000\t4736000", false},
+        {"12 5530000. .5", true, "12", 5530000, 0.5, ""},
+        {"12 5E6 . opis", true, "12", 5000000, 0, " opis"},
+        {"12 -5530000 +4736000", true, "12", -5530000, 4736000, ""},
+        {"12 5530000 4736000 a\tb  c ", true, "12", 5530000, 4736000, " a\tb  c"},
+        {"12 5530000 1E400", false},
+        {"12 INF 4736000", false},
+        {"12 0x10 4736000", false},
+        {"12 5 530 000 4736000", true, "12", 5, 530, " 000 4736000"},
+    };
+    for (const TParseCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        TParseResult r = ParsePointLine(c.line);
+        ASSERT_EQ(std::holds_alternative<TPointLine>(r), c.ok);
+        if (!c.ok) continue;
+        const TPointLine& p = std::get<TPointLine>(r);
+        EXPECT_EQ(p.NumberText, c.number);
+        EXPECT_EQ(p.X, c.x);
+        EXPECT_EQ(p.Y, c.y);
+        EXPECT_EQ(p.Remainder, c.remainder);
+    }
+}
+
+TEST(ParsePointLine, RemainderIsCarriedWhole) {
+    const std::string text = " " + std::string(299, 'r');
+    TParseResult r = ParsePointLine("7 5530000 4736000" + text);
+    ASSERT_TRUE(std::holds_alternative<TPointLine>(r));
+    EXPECT_EQ(std::get<TPointLine>(r).Remainder, text);
+}
+
+struct TNumberCase {
+    const char* text;
+    std::optional<double> value;
+};
+
+TEST_P(LocaleIndependent, ConvertNumberGrammar) {
+    const TNumberCase cases[] = {
+        {"0", 0.0}, {".", 0.0}, {"-.", -0.0}, {"5.", 5.0}, {".25", 0.25}, {"  +7  ", 7.0},
+        {"1e3", 1000.0}, {"1E", 1.0}, {"1e+", 1.0}, {"2E-1", 0.2}, {"1E-400", 0.0},
+        {"5673071.6695", 5673071.6695}, {"0.1", 0.1},
+        {"", std::nullopt}, {"   ", std::nullopt}, {"+", std::nullopt}, {"-", std::nullopt},
+        {"E5", std::nullopt}, {"1.2.3", std::nullopt}, {"1,5", std::nullopt}, {"\t1", std::nullopt},
+        {"1\t", std::nullopt}, {"nan", std::nullopt}, {"inf", std::nullopt}, {"1e5x", std::nullopt},
+        {"1E400", std::nullopt}, {"1 2", std::nullopt}, {"--1", std::nullopt},
+    };
+    for (const TNumberCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::optional<double> v = ConvertNumber(c.text);
+        ASSERT_EQ(v.has_value(), c.value.has_value());
+        if (v) {
+            EXPECT_EQ(*v, *c.value);
+            EXPECT_EQ(std::signbit(*v), std::signbit(*c.value));
+        }
+    }
+}
+
+TEST(ConvertNumber, CorrectlyRoundedForLongDigitStrings) {
+    // 2^-1074 * (2k+1)/2 style halfway cases need every digit: this text is just above
+    // the midpoint between 1 and its successor, so it rounds up.
+    const std::string justAboveHalf = "1.00000000000000011102230246251565404236316680908203126";
+    EXPECT_EQ(*ConvertNumber(justAboveHalf), std::nextafter(1.0, 2.0));
+    const std::string exactHalf = "1.00000000000000011102230246251565404236316680908203125";
+    EXPECT_EQ(*ConvertNumber(exactHalf), 1.0);  // a tie goes to even
+    EXPECT_EQ(*ConvertNumber("5530000." + std::string(1000, '0') + "1"), 5530000.0);
+}
+
+// ---- result lines -------------------------------------------------------------------
+
+std::string Coordinate(double v) {
+    std::string out;
+    AppendCoordinate(out, v);
+    return out;
+}
+
+TEST_P(LocaleIndependent, CoordinatesRoundTheExactBinaryValueTiesAwayFromZero) {
+    const std::pair<double, const char*> cases[] = {
+        {5673071.0625, "5673071.063"},
+        {5673071.6875, "5673071.688"},
+        {5673071.6695, "5673071.669"},  // the double lies just below the tie
+        {8395450.802, "8395450.802"},
+        {123.4, "    123.400"},
+        {0.0625, "      0.063"},
+        {-0.0625, "     -0.063"},
+        {0.0005, "      0.001"},  // the double of 0.0005 lies above it
+        {1.0005, "      1.000"},  // ... and this one below
+        {2.5e-7, "      0.000"},
+        {-2.5e-7, "      0.000"},
+        {1234567890.0625, "1234567890.063"},
+        {9007199254740993.0, "9007199254740992.000"},
+        {1e20, "100000000000000000000.000"},
+        {-5673071.0625, "-5673071.063"},
+    };
+    for (const auto& [value, text] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(Coordinate(value), text);
+    }
+}
+
+TEST_P(LocaleIndependent, ResultLineLayoutOfBothDirections) {
+    const double x = 5673071.669, y = 8395450.802;
+    TPointLine bare{"12", 0, 0, ""};
+    TPointLine described{"12", 0, 0, " słup"};
+    EXPECT_EQ(FormatResultLine(Profile1965To2000(), bare, x, y), "12 5673071.669 8395450.802 ");
+    EXPECT_EQ(FormatResultLine(Profile1965To2000(), described, x, y), "12 5673071.669 8395450.802  słup");
+    EXPECT_EQ(FormatResultLine(Profile2000To1965(), bare, x, y), "12 5673071.669 8395450.802");
+    EXPECT_EQ(FormatResultLine(Profile2000To1965(), described, x, y), "12 5673071.669 8395450.802 słup");
+}
+
+TEST(ResultLine, FormattedLineReparsesToTheSameFields) {
+    const TPointLine original{"P-12/a", 0, 0, "   opis  \xb3\xea"};
+    const std::string text = FormatResultLine(Profile2000To1965(), original, 5530052.4554, 4736480.0271);
+    TParseResult r = ParsePointLine(text);
+    ASSERT_TRUE(std::holds_alternative<TPointLine>(r));
+    EXPECT_EQ(std::get<TPointLine>(r).NumberText, original.NumberText);
+    EXPECT_EQ(std::get<TPointLine>(r).X, 5530052.455);
+    EXPECT_EQ(std::get<TPointLine>(r).Y, 4736480.027);
+    EXPECT_EQ(std::get<TPointLine>(r).Remainder, original.Remainder);
+}
+
+TEST(ResultWriter, LinesEndWithCrLfAndReachTheDiskOnClose) {
+    TTempDir dir;
+    const std::string path = dir / "wynik_2000.txt";
+    TResultWriter writer(TPosixFile(path, O_WRONLY | O_CREAT | O_TRUNC));
+    writer.WriteLine("a");
+    const std::string big(100000, 'b');
+    writer.WriteLine(big);
+    writer.WriteLine("");
+    writer.Close();
+    EXPECT_EQ(ReadFile(path), "a\r\n" + big + "\r\n\r\n");
+}
+
+TEST(ResultWriter, FullDiskIsDiskFull) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    TResultWriter writer(TPosixFile("/dev/full", O_WRONLY));
+    writer.WriteLine("12 5673071.669 8395450.802");
+    try {
+        writer.Close();
+        ADD_FAILURE() << "closed";
+    } catch (const TFileError& e) {
+        EXPECT_EQ(e.Code(), DiskFullCode);
+        EXPECT_EQ(ErrorBoxText(e.what()), "Disk full.");
+    }
+}
+
+// ---- file failures ------------------------------------------------------------------
+
+TEST(FileError, ErrnoMapsByMeaningAndTheBoxAppendsAFullStop) {
+    const std::pair<int, const char*> cases[] = {
+        {ENOENT, "File not found."}, {ENOTDIR, "Invalid filename."}, {ENAMETOOLONG, "Invalid filename."},
+        {EMFILE, "Too many open files."}, {ENFILE, "Too many open files."},
+        {EACCES, "File access denied."}, {EPERM, "File access denied."}, {EROFS, "File access denied."},
+        {EISDIR, "File access denied."}, {ENOSPC, "Disk full."}, {EDQUOT, "Disk full."},
+        {EFBIG, "Disk full."}, {EIO, "I/O error 5."}, {EBUSY, "I/O error 16."},
+    };
+    for (const auto& [err, text] : cases) {
+        SCOPED_TRACE(err);
+        EXPECT_EQ(ErrorBoxText(FileErrorFromErrno(err, "f").what()), text);
+    }
+    EXPECT_EQ(ErrorBoxText(TFileError(SharingViolationCode, "f").what()), "I/O error 32.");
+    EXPECT_EQ(ErrorBoxText(TFileError(InvalidNumericInputCode, "f").what()), "Invalid numeric input.");
+    EXPECT_EQ(ErrorBoxText("Done."), "Done.");
+    EXPECT_EQ(ErrorBoxText("Why?"), "Why?.");  // '?' sorts after '.' as well
+    EXPECT_EQ(ErrorBoxText("(a)"), "(a)");
+    EXPECT_EQ(ErrorBoxText("a-"), "a-");
+    EXPECT_EQ(ErrorBoxText(""), "");
+}
+
+}  // namespace
+}  // namespace transformacja

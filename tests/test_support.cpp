@@ -1,0 +1,80 @@
+#include "test_support.h"
+
+#include <unistd.h>
+
+#include <bit>
+#include <clocale>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+namespace transformacja::fixtures {
+
+TTempDir::TTempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "transformacja-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+TTempDir::~TTempDir() {
+    std::error_code ignored;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(path_, ignored);
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+std::string ControlFileBytes(const std::vector<TControlRecord>& records) {
+    std::string bytes;
+    bytes.reserve(records.size() * ControlRecordSize);
+    auto put = [&bytes](double v) {
+        auto bits = std::bit_cast<std::uint64_t>(v);
+        for (int i = 0; i < 8; ++i) bytes += static_cast<char>((bits >> (8 * i)) & 0xFF);
+    };
+    for (const TControlRecord& r : records) {
+        put(r.X);
+        put(r.Y);
+        put(r.DX);
+        put(r.DY);
+    }
+    return bytes;
+}
+
+std::vector<TControlRecord> GridRecords(const TDirectionProfile& profile, std::size_t count,
+                                        double dx, double dy) {
+    const double xMin = static_cast<double>(profile.XMin.TenThousandths) / 1e4;
+    const double xMax = static_cast<double>(profile.XMax.TenThousandths) / 1e4;
+    const double yMin = static_cast<double>(profile.YMin.TenThousandths) / 1e4;
+    const double yMax = static_cast<double>(profile.YMax.TenThousandths) / 1e4;
+    const auto side = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(count))));
+    std::vector<TControlRecord> records;
+    records.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const double fx = (static_cast<double>(i / side) + 0.37) / static_cast<double>(side);
+        const double fy = (static_cast<double>(i % side) + 0.61) / static_cast<double>(side);
+        records.push_back({xMin + fx * (xMax - xMin), yMin + fy * (yMax - yMin), dx, dy});
+    }
+    return records;
+}
+
+bool UsePolishLocale() {
+    return std::setlocale(LC_ALL, "pl_PL.UTF-8") != nullptr || std::setlocale(LC_ALL, "pl_PL") != nullptr;
+}
+
+}  // namespace transformacja::fixtures

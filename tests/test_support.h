@@ -1,0 +1,43 @@
+#pragma once
+// Small fixtures shared by the suites: a temporary folder, whole-file I/O, control
+// files of chosen content.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "files/control_file.h"
+#include "transformation/point_transformation.h"
+
+namespace transformacja::fixtures {
+
+// A fresh folder under the system's temporary directory, removed with the object.
+class TTempDir {
+public:
+    TTempDir();
+    ~TTempDir();
+    TTempDir(const TTempDir&) = delete;
+    TTempDir& operator=(const TTempDir&) = delete;
+    const std::filesystem::path& Path() const { return path_; }
+    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+void WriteFile(const std::string& path, const std::string& bytes);
+std::string ReadFile(const std::string& path);
+
+// The bytes of a control file holding these records, little-endian.
+std::string ControlFileBytes(const std::vector<TControlRecord>& records);
+
+// A control file of count records laid on a grid over the box of the profile's
+// source system, each with the correction (dx, dy).
+std::vector<TControlRecord> GridRecords(const TDirectionProfile& profile, std::size_t count,
+                                        double dx, double dy);
+
+// Runs the test body under a Polish locale when the system has one, so that number
+// conversion and formatting are shown to ignore it.
+bool UsePolishLocale();
+
+}  // namespace transformacja::fixtures
