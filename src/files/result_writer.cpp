@@ -1,11 +1,30 @@
 #include "files/result_writer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <utility>
+
+#include "files/file_error.h"
 
 namespace transformacja {
 
 namespace {
 constexpr std::size_t kBufferSize = 1 << 16;
+}
+
+TPosixFile OpenResultFile(const std::string& path, const TPosixFile& input) {
+    // Not O_TRUNC: the file must be known to be another than the input before it is emptied.
+    TPosixFile result(path, O_WRONLY | O_CREAT);
+    struct stat resultInfo {}, inputInfo {};
+    if (::fstat(result.Descriptor(), &resultInfo) != 0 || ::fstat(input.Descriptor(), &inputInfo) != 0)
+        throw FileErrorFromErrno(errno, path);
+    if (resultInfo.st_dev == inputInfo.st_dev && resultInfo.st_ino == inputInfo.st_ino)
+        throw TFileError(SharingViolationCode, path);
+    if (::ftruncate(result.Descriptor(), 0) != 0) throw FileErrorFromErrno(errno, path);
+    return result;
 }
 
 TResultWriter::TResultWriter(TPosixFile file) : file_(std::move(file)) {
@@ -26,6 +45,15 @@ void TResultWriter::Flush() {
     file_.WriteAll(pending.data(), pending.size());
     pending.clear();
     buffer_.swap(pending);
+}
+
+TResultWriter::~TResultWriter() {
+    if (!file_.IsOpen() || buffer_.empty()) return;
+    try {
+        Flush();
+    } catch (const TFileError&) {
+        // The failure that ended the run is the one reported.
+    }
 }
 
 void TResultWriter::Close() {

@@ -9,6 +9,11 @@
 
 namespace transformacja {
 
+// Opens path as a result file: created when missing, emptied otherwise, for writing
+// only. When path names the very file open as input (through a link, or a name that
+// the file system folds), raises "I/O error 32" before anything is emptied.
+TPosixFile OpenResultFile(const std::string& path, const TPosixFile& input);
+
 class TResultWriter {
 public:
     // Takes an open file, positioned where the result starts, for writing.
@@ -18,9 +23,13 @@ public:
     void WriteLine(std::string_view text);
 
     // Writes out the buffer, forces it to the disk and closes the file; raises the
-    // file failure of any of these steps. Without it the destructor closes quietly and
-    // the unwritten lines are lost.
+    // file failure of any of these steps.
     void Close();
+
+    // A writer left without Close (a failure elsewhere ends the run) still writes out
+    // what it holds, as far as the disk lets it, and closes quietly.
+    ~TResultWriter();
+    TResultWriter(TResultWriter&&) = default;
 
 private:
     void Flush();
