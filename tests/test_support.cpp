@@ -1,8 +1,13 @@
 #include "test_support.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <bit>
+#include <cerrno>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
@@ -71,6 +76,48 @@ std::vector<TControlRecord> GridRecords(const TDirectionProfile& profile, std::s
         records.push_back({xMin + fx * (xMax - xMin), yMin + fy * (yMax - yMin), dx, dy});
     }
     return records;
+}
+
+TProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
+                          const TProcessOptions& options) {
+    TTempDir capture;
+    const std::string outPath = capture / "out", errPath = capture / "err";
+    std::vector<std::string> argvStrings{program};
+    argvStrings.insert(argvStrings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argvStrings) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        int in = ::open("/dev/null", O_RDONLY);
+        int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || out < 0 || err < 0) ::_exit(126);
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        if (!options.WorkingDirectory.empty() && ::chdir(options.WorkingDirectory.c_str()) != 0) ::_exit(126);
+        for (const auto& [name, value] : options.Environment) ::setenv(name.c_str(), value.c_str(), 1);
+        if (options.FileSizeLimit >= 0) {
+            ::signal(SIGXFSZ, SIG_IGN);
+            struct rlimit limit {};
+            limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(options.FileSizeLimit);
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) throw std::runtime_error("waitpid failed");
+    }
+    TProcessResult result;
+    result.ExitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.Out = ReadFile(outPath);
+    result.Err = ReadFile(errPath);
+    return result;
 }
 
 bool UsePolishLocale() {

@@ -36,6 +36,24 @@ std::string ControlFileBytes(const std::vector<TControlRecord>& records);
 std::vector<TControlRecord> GridRecords(const TDirectionProfile& profile, std::size_t count,
                                         double dx, double dy);
 
+// What a program run as a child process did.
+struct TProcessResult {
+    int ExitStatus = -1;  // the exit code, or -1 when the child was killed by a signal
+    std::string Out;      // standard output
+    std::string Err;      // standard error
+};
+
+// How to start a child process.
+struct TProcessOptions {
+    std::string WorkingDirectory;
+    std::vector<std::pair<std::string, std::string>> Environment;  // set on top of ours
+    long FileSizeLimit = -1;  // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored; -1 none
+};
+
+// Runs program with args (argv[1]...) and waits for it; stdin is /dev/null.
+TProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
+                          const TProcessOptions& options);
+
 // Runs the test body under a Polish locale when the system has one, so that number
 // conversion and formatting are shown to ignore it.
 bool UsePolishLocale();

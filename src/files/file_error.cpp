@@ -10,6 +10,16 @@ TFileError::TFileError(int code, std::string path)
 TFileError::TFileError(int code, const std::string& message, std::string path)
     : std::runtime_error(message), code_(code), path_(std::move(path)) {}
 
+namespace {
+
+std::string IoErrorMessage(int code) {
+    std::string message = "I/O error ";
+    message += std::to_string(code);
+    return message;
+}
+
+}  // namespace
+
 std::string FileErrorMessage(int code) {
     switch (code) {
         case FileNotFoundCode: return "File not found";
@@ -19,7 +29,7 @@ std::string FileErrorMessage(int code) {
         case ReadBeyondEndCode: return "Read beyond end of file";
         case DiskFullCode: return "Disk full";
         case InvalidNumericInputCode: return "Invalid numeric input";
-        default: return "I/O error " + std::to_string(code);
+        default: return IoErrorMessage(code);
     }
 }
 
@@ -51,7 +61,7 @@ int TableCodeFromErrno(int err) {
 TFileError FileErrorFromErrno(int err, const std::string& path) {
     const int tableCode = TableCodeFromErrno(err);
     if (tableCode != 0) return TFileError(tableCode, path);
-    return TFileError(err, "I/O error " + std::to_string(err), path);
+    return TFileError(err, IoErrorMessage(err), path);
 }
 
 std::string ErrorBoxText(const std::string& message) {
