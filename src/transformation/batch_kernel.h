@@ -1,0 +1,47 @@
+#pragma once
+// Many points at once: the arithmetic of TransformPoint with one point per SIMD lane,
+// spread over threads. The SIMD instruction set is chosen at run time from those the
+// kernel was compiled for (Google Highway), so one binary runs on any CPU of its
+// architecture; every choice gives the same bits as TransformPoint.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "transformation/point_transformation.h"
+
+namespace transformacja {
+
+// Maps in[k] to out[k], bit for bit what TransformPoint(params, table, in[k].X, in[k].Y)
+// returns, whatever the SIMD target and the thread count. threads = 0 uses every core
+// (AllCoresThreadCount), 1 works on the calling thread alone. out must hold in.size()
+// points; no more than out.size() are written. Same preconditions as TransformPoint.
+void TransformPoints(const TPolynomialParams& params, const TControlTable& table,
+                     std::span<const TPlanePoint> in, std::span<TPlanePoint> out,
+                     unsigned threads = 0);
+
+// The thread count that threads = 0 stands for: the processors this machine offers, at
+// least 1.
+unsigned AllCoresThreadCount();
+
+// One SIMD instruction set the kernel was compiled for.
+struct TKernelTarget {
+    std::int64_t Bits = 0;  // Highway's bit for the target
+    std::string Name;       // "AVX3", "AVX2", "SSE4", "NEON", "EMU128", ...
+    std::size_t Lanes = 0;  // points per vector; 0 when not queried
+};
+
+// The compiled targets this CPU can run, best first, without their lane counts.
+std::vector<TKernelTarget> KernelTargets();
+
+// Makes later calls run on the target with these bits (one of KernelTargets()), or on
+// the best one again for bits = 0. Meant for tests and benchmarks that compare targets;
+// must not be called while another thread is inside TransformPoints.
+void ForceKernelTarget(std::int64_t bits);
+
+// The target later calls will run on, with its lane count.
+TKernelTarget ActiveKernelTarget();
+
+}  // namespace transformacja
