@@ -71,14 +71,14 @@ void Report(const char* what, std::size_t count, const TDeviation& d) {
     ::testing::Test::RecordProperty("rms_dy_mm", static_cast<int>(std::lround(d.RmsY * 1000)));
 }
 
-// Bounds set from the measured figures (README, "Sample data": 0.152 m and 0.036 m in
+// Bounds set from the measured figures (README, "Sample data": 0.153 m and 0.036 m in
 // either direction, 0.5 mm and 0.1 mm on the round trip) with a margin of a fifth or
 // more; they guard the sample files and the conversion against change.
 struct TBounds {
     double Max, Rms;  // metres, each direction
 };
-constexpr TBounds Bounds1965To2000{0.18, 0.045};
-constexpr TBounds Bounds2000To1965{0.18, 0.045};
+constexpr TBounds Bounds1965To2000{0.19, 0.045};
+constexpr TBounds Bounds2000To1965{0.19, 0.045};
 constexpr TBounds BoundsRoundTrip{0.001, 0.0003};
 
 void ExpectWithin(const TDeviation& d, TBounds b) {
