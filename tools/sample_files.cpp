@@ -1,13 +1,14 @@
 #include "sample_files.h"
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
 #include <variant>
 
 #include "files/point_line.h"
@@ -62,9 +63,12 @@ void WriteWholeFile(const std::string& path, const std::string& bytes) {
 std::string FormatLike(std::string_view original, double v) {
     const std::size_t mark = original.find_first_of(".,");
     const int decimals = mark == std::string_view::npos ? 0 : static_cast<int>(original.size() - mark - 1);
+    // to_chars rounds the exact binary value, like printf in the C locale, but never
+    // follows the locale.
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, v);
-    std::string text = buffer;
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, decimals);
+    if (written.ec != std::errc()) throw std::runtime_error("cannot format " + std::to_string(v));
+    std::string text(buffer, written.ptr);
     if (mark != std::string_view::npos && original[mark] == ',') {
         const std::size_t point = text.find('.');
         if (point != std::string::npos) text[point] = ',';
