@@ -132,6 +132,34 @@ TEST_F(SampleFiles, RegenerateByteForByte) {
     }
 }
 
+TEST_F(SampleFiles, DerivedListKeepsTheLayoutOfEachLine) {
+    const TPlanePoint a = epsg_->Forward({5530000.5, 4736000.125});
+    const TPlanePoint b = epsg_->Forward({5520000.0, 4740000.0});
+    char expected[200];
+    std::snprintf(expected, sizeof expected, "P-1  %.1f   %.3f   opis \xC4\x85\xC4\x99\r\n7 %.0f %.0f\n", a.X, a.Y,
+                  b.X, b.Y);
+    std::string want = expected;
+    want[want.find('.')] = ',';  // the decimal comma of x, as in the 1965 line
+    EXPECT_EQ(DerivePointList2000("P-1  5530000,5   4736000.125   opis \xC4\x85\xC4\x99\r\n7 5520000 4740000\n", *epsg_),
+              want);
+}
+
+TEST_F(SampleFiles, DerivedListRefusesLinesThatAreNoPointOfTheCounty) {
+    const struct {
+        const char* name;
+        const char* list;
+    } cases[] = {
+        {"x not a number", "1 5530000 4736000\n2 55x0000 4736000\n"},
+        {"outside the 1965 box", "1 5480000 4736000\n"},
+        {"a 2000 point", "1 5670000 8395000\n"},
+        {"empty line", "1 5530000 4736000\n\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_THROW(DerivePointList2000(c.list, *epsg_), std::runtime_error);
+    }
+}
+
 // Both systems are northing first: one point computed independently from the EPSG
 // formulas (inverse oblique stereographic on Krassowsky, EPSG:1644 position-vector
 // Helmert, Krueger's series on GRS 80) agrees with PROJ, and the polynomials agree
