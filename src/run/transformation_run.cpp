@@ -11,6 +11,7 @@
 #include "files/point_list_reader.h"
 #include "files/result_line.h"
 #include "files/result_writer.h"
+#include "transformation/batch_kernel.h"
 #include "transformation/point_transformation.h"
 
 namespace transformacja {
@@ -19,7 +20,7 @@ namespace {
 
 // Points converted together: enough to keep every core busy, few enough that memory
 // stays small whatever the size of the input.
-constexpr std::size_t kBlockPoints = 4096;
+constexpr std::size_t kBlockPoints = 8192;
 
 struct TEnding {
     std::string Message;
@@ -75,15 +76,24 @@ std::optional<std::string> ReadBlock(const TDirectionProfile& profile, TPointLis
     return std::nullopt;
 }
 
+// The buffers of one block's conversion, kept from block to block.
+struct TBlockWork {
+    std::vector<TPointLine> Lines;
+    std::vector<TPlanePoint> Source;
+    std::vector<TPlanePoint> Target;
+    std::string Text;
+};
+
 void ConvertAndWriteBlock(const TDirectionProfile& profile, const TControlTable& table,
-                          const std::vector<TPointLine>& block, unsigned /*threads*/,
-                          TResultWriter& writer) {
-    std::string text;
-    for (const TPointLine& line : block) {
-        const TPlanePoint p = TransformPoint(profile.Params, table, line.X, line.Y);
-        text.clear();
-        AppendResultLine(text, profile, line, p.X, p.Y);
-        writer.WriteLine(text);
+                          TBlockWork& work, unsigned threads, TResultWriter& writer) {
+    work.Source.clear();
+    for (const TPointLine& line : work.Lines) work.Source.push_back({line.X, line.Y});
+    work.Target.resize(work.Source.size());
+    TransformPoints(profile.Params, table, work.Source, work.Target, threads);
+    for (std::size_t k = 0; k < work.Lines.size(); ++k) {
+        work.Text.clear();
+        AppendResultLine(work.Text, profile, work.Lines[k], work.Target[k].X, work.Target[k].Y);
+        writer.WriteLine(work.Text);
     }
 }
 
@@ -109,12 +119,12 @@ TEnding ConvertChosenFile(const TDirectionProfile& profile, const std::string& b
     controlFile.Close();
 
     const std::uint64_t inputSize = FileSize(reader.File());
-    std::vector<TPointLine> block;
-    block.reserve(kBlockPoints);
+    TBlockWork work;
+    work.Lines.reserve(kBlockPoints);
     for (;;) {
         bool inputEnded = false;
-        std::optional<std::string> refusal = ReadBlock(profile, reader, block, inputEnded);
-        ConvertAndWriteBlock(profile, *table, block, threads, writer);
+        std::optional<std::string> refusal = ReadBlock(profile, reader, work.Lines, inputEnded);
+        ConvertAndWriteBlock(profile, *table, work, threads, writer);
         if (refusal) {
             writer.Close();
             return Refusal(*refusal);

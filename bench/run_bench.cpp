@@ -1,0 +1,117 @@
+// Whole runs of the command-line program, and the line work around the kernel: reading
+// and parsing point lines, formatting result lines.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "files/point_line.h"
+#include "files/result_line.h"
+#include "transformation/direction_profile.h"
+#include "transformation/point_transformation.h"
+
+namespace {
+
+using namespace transformacja;
+
+// A point list of n lines spread over the 1965 box, as an office exports them.
+std::string PointList(std::size_t n) {
+    std::string text;
+    char line[128];
+    for (std::size_t i = 0; i < n; ++i) {
+        const double x = 5489342 + 69858.0 * static_cast<double>((i * 7919) % n) / static_cast<double>(n);
+        const double y = 4708500 + 52000.0 * static_cast<double>((i * 104729) % n) / static_cast<double>(n);
+        std::snprintf(line, sizeof line, "P-%zu %.2f %.2f słup graniczny\r\n", i, x, y);
+        text += line;
+    }
+    return text;
+}
+
+void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A directory with a full control file over the 1965 box and a point list of n lines.
+std::filesystem::path Fixture(std::size_t n) {
+    auto dir = std::filesystem::temp_directory_path() / ("transformacja-bench-" + std::to_string(n));
+    std::filesystem::create_directories(dir);
+    std::string control;
+    for (std::size_t i = 0; i < ControlCapacity; ++i) {
+        const double record[4] = {5480000 + 90000.0 * static_cast<double>(i % 101) / 100,
+                                  4700000 + 70000.0 * static_cast<double>(i / 101) / 100,
+                                  0.01 * static_cast<double>(i % 13), -0.01 * static_cast<double>(i % 7)};
+        for (double v : record) {
+            auto bits = std::bit_cast<std::uint64_t>(v);
+            for (int b = 0; b < 8; ++b) control += static_cast<char>((bits >> (8 * b)) & 0xFF);
+        }
+    }
+    WriteBytes(dir / "dost65.bin", control);
+    WriteBytes(dir / "punkty.txt", PointList(n));
+    return dir;
+}
+
+int RunCli(const std::filesystem::path& dir) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(dir.c_str()) != 0) ::_exit(126);
+        int devNull = ::open("/dev/null", O_WRONLY);
+        ::dup2(devNull, 1);
+        ::execl(TRANSFORMACJA_CLI_PATH, "transformacja-cli", "1965-2000", "punkty.txt", nullptr);
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void BM_CommandLineRun(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const std::filesystem::path dir = Fixture(n);
+    for (auto _ : state) {
+        if (RunCli(dir) != 0) state.SkipWithError("the command-line run failed");
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_CommandLineRun)->Arg(10000)->Arg(200000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ParsePointLine(benchmark::State& state) {
+    const std::string text = PointList(1000);
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find("\r\n", start);
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    for (auto _ : state) {
+        for (const std::string& line : lines) benchmark::DoNotOptimize(ParsePointLine(line));
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * lines.size()));
+}
+BENCHMARK(BM_ParsePointLine);
+
+void BM_FormatResultLine(benchmark::State& state) {
+    const TPointLine line{"P-1234", 0, 0, " słup graniczny"};
+    std::string out;
+    double x = 5673071.0625, y = 8395450.802;
+    for (auto _ : state) {
+        out.clear();
+        AppendResultLine(out, Profile1965To2000(), line, x, y);
+        benchmark::DoNotOptimize(out.data());
+        x += 0.001;
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(BM_FormatResultLine);
+
+}  // namespace
+BENCHMARK_MAIN();
