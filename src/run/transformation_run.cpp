@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <exception>
+#include <future>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -58,42 +60,85 @@ std::optional<std::string> LineRefusal(const TDirectionProfile& profile, const T
     return std::nullopt;
 }
 
-// Reads, parses and checks lines into block until it is full, the input ends or a line
-// fails; returns the failing line's message. inputEnded tells the second case.
-std::optional<std::string> ReadBlock(const TDirectionProfile& profile, TPointListReader& reader,
-                                     std::vector<TPointLine>& block, bool& inputEnded) {
-    block.clear();
-    std::string line;
-    while (block.size() < kBlockPoints) {
-        if (!reader.ReadLine(line)) {
-            inputEnded = true;
-            return std::nullopt;
-        }
-        TParseResult parsed = ParsePointLine(line);
-        if (std::optional<std::string> refusal = LineRefusal(profile, parsed)) return refusal;
-        block.push_back(std::move(std::get<TPointLine>(parsed)));
-    }
-    return std::nullopt;
-}
-
-// The buffers of one block's conversion, kept from block to block.
-struct TBlockWork {
+// One block of accepted lines, their points and their images, and how the block ended.
+struct TBlock {
     std::vector<TPointLine> Lines;
     std::vector<TPlanePoint> Source;
     std::vector<TPlanePoint> Target;
-    std::string Text;
+    std::optional<std::string> Refusal;  // the message of the line that ended the run
+    bool InputEnded = false;
+
+    bool IsLast() const { return Refusal.has_value() || InputEnded; }
 };
 
-void ConvertAndWriteBlock(const TDirectionProfile& profile, const TControlTable& table,
-                          TBlockWork& work, unsigned threads, TResultWriter& writer) {
-    work.Source.clear();
-    for (const TPointLine& line : work.Lines) work.Source.push_back({line.X, line.Y});
-    work.Target.resize(work.Source.size());
-    TransformPoints(profile.Params, table, work.Source, work.Target, threads);
-    for (std::size_t k = 0; k < work.Lines.size(); ++k) {
-        work.Text.clear();
-        AppendResultLine(work.Text, profile, work.Lines[k], work.Target[k].X, work.Target[k].Y);
-        writer.WriteLine(work.Text);
+// Reads, parses and checks lines into block until it is full, the input ends or a line
+// fails.
+void ReadBlock(const TDirectionProfile& profile, TPointListReader& reader, TBlock& block) {
+    block.Lines.clear();
+    block.Source.clear();
+    block.Refusal.reset();
+    std::string line;
+    while (block.Lines.size() < kBlockPoints) {
+        if (!reader.ReadLine(line)) {
+            block.InputEnded = true;
+            return;
+        }
+        TParseResult parsed = ParsePointLine(line);
+        block.Refusal = LineRefusal(profile, parsed);
+        if (block.Refusal) return;
+        TPointLine& accepted = std::get<TPointLine>(parsed);
+        block.Source.push_back({accepted.X, accepted.Y});
+        block.Lines.push_back(std::move(accepted));
+    }
+}
+
+void ConvertBlock(const TDirectionProfile& profile, const TControlTable& table, TBlock& block,
+                  unsigned threads) {
+    block.Target.resize(block.Source.size());
+    TransformPoints(profile.Params, table, block.Source, block.Target, threads);
+}
+
+void WriteBlock(const TDirectionProfile& profile, const TBlock& block, TResultWriter& writer) {
+    std::string text;
+    for (std::size_t k = 0; k < block.Lines.size(); ++k) {
+        text.clear();
+        AppendResultLine(text, profile, block.Lines[k], block.Target[k].X, block.Target[k].Y);
+        writer.WriteLine(text);
+    }
+}
+
+// Converts the input block by block and writes every accepted line in input order, up
+// to the first line that fails; returns that line's message. While one block is being
+// converted, the next is read and parsed; what reaches the result, and when a failure
+// is raised, is what a line-by-line conversion gives.
+std::optional<std::string> ConvertLines(const TDirectionProfile& profile, const TControlTable& table,
+                                        TPointListReader& reader, TResultWriter& writer,
+                                        IUserDialogs& dialogs, unsigned threads) {
+    const std::uint64_t inputSize = FileSize(reader.File());
+    TBlock current, next;
+    ReadBlock(profile, reader, current);
+    for (;;) {
+        if (current.IsLast() || threads == 1) {
+            ConvertBlock(profile, table, current, threads);
+            WriteBlock(profile, current, writer);
+            if (current.IsLast()) return current.Refusal;
+            ReadBlock(profile, reader, next);
+        } else {
+            std::future<void> converting = std::async(std::launch::async, [&] {
+                ConvertBlock(profile, table, current, threads);
+            });
+            std::exception_ptr readFailure;
+            try {
+                ReadBlock(profile, reader, next);
+            } catch (...) {
+                readFailure = std::current_exception();
+            }
+            converting.get();
+            WriteBlock(profile, current, writer);
+            if (readFailure) std::rethrow_exception(readFailure);
+        }
+        dialogs.ShowProgress(reader.BytesConsumed(), inputSize);
+        std::swap(current, next);
     }
 }
 
@@ -118,22 +163,10 @@ TEnding ConvertChosenFile(const TDirectionProfile& profile, const std::string& b
     LoadControlTable(controlFile, *table);
     controlFile.Close();
 
-    const std::uint64_t inputSize = FileSize(reader.File());
-    TBlockWork work;
-    work.Lines.reserve(kBlockPoints);
-    for (;;) {
-        bool inputEnded = false;
-        std::optional<std::string> refusal = ReadBlock(profile, reader, work.Lines, inputEnded);
-        ConvertAndWriteBlock(profile, *table, work, threads, writer);
-        if (refusal) {
-            writer.Close();
-            return Refusal(*refusal);
-        }
-        if (inputEnded) break;
-        dialogs.ShowProgress(reader.BytesConsumed(), inputSize);
-    }
+    std::optional<std::string> refusal = ConvertLines(profile, *table, reader, writer, dialogs, threads);
     writer.Close();
     reader.Close();
+    if (refusal) return Refusal(*refusal);
     return {std::string(profile.Texts.MsgDone) + resultPath, TRunOutcome::Converted};
 }
 
