@@ -240,6 +240,14 @@ TEST_F(RunTest, ResultThatIsTheInputThroughALinkLeavesTheInputIntact) {
     std::filesystem::create_hard_link(list, input / "wynik_2000.txt");
     EXPECT_EQ(Run(Profile1965To2000(), list), "I/O error 32.");
     EXPECT_EQ(ReadFile(list), kLine1 + "\n");
+
+    // A link chosen as input that leads to the result file itself.
+    std::filesystem::remove(input / "wynik_2000.txt");
+    WriteFile(input / "wynik_2000.txt", kLine2 + "\n");
+    std::filesystem::create_symlink(input / "wynik_2000.txt", input / "skrot.txt");
+    EXPECT_EQ(Run(Profile1965To2000(), input / "skrot.txt"), "I/O error 32.");
+    EXPECT_EQ(ReadFile(input / "wynik_2000.txt"), kLine2 + "\n");
+    EXPECT_EQ(Messages(), std::vector<std::string>{input / "skrot.txt"});
 }
 
 TEST_F(RunTest, ControlFileChosenAsInputIsReadLikeAnyList) {
