@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <bit>
 #include <cerrno>
 #include <clocale>
 #include <cmath>
@@ -46,19 +45,7 @@ std::string ReadFile(const std::string& path) {
 }
 
 std::string ControlFileBytes(const std::vector<TControlRecord>& records) {
-    std::string bytes;
-    bytes.reserve(records.size() * ControlRecordSize);
-    auto put = [&bytes](double v) {
-        auto bits = std::bit_cast<std::uint64_t>(v);
-        for (int i = 0; i < 8; ++i) bytes += static_cast<char>((bits >> (8 * i)) & 0xFF);
-    };
-    for (const TControlRecord& r : records) {
-        put(r.X);
-        put(r.Y);
-        put(r.DX);
-        put(r.DY);
-    }
-    return bytes;
+    return EncodeControlFile(records);
 }
 
 std::vector<TControlRecord> GridRecords(const TDirectionProfile& profile, std::size_t count,

@@ -1,6 +1,5 @@
 #include "sample_files.h"
 
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -166,22 +165,6 @@ TSampleControlFiles BuildSampleControlFiles(const TEpsgTransformation& epsg,
         files.Dost20.push_back(r20);
     }
     return files;
-}
-
-std::string EncodeControlFile(const std::vector<TControlRecord>& records) {
-    std::string bytes;
-    bytes.reserve(records.size() * ControlRecordSize);
-    auto put = [&bytes](double v) {
-        const auto bits = std::bit_cast<std::uint64_t>(v);
-        for (int i = 0; i < 8; ++i) bytes += static_cast<char>((bits >> (8 * i)) & 0xFF);
-    };
-    for (const TControlRecord& r : records) {
-        put(r.X);
-        put(r.Y);
-        put(r.DX);
-        put(r.DY);
-    }
-    return bytes;
 }
 
 std::string DerivePointList2000(std::string_view list1965, const TEpsgTransformation& epsg) {

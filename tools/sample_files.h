@@ -39,9 +39,6 @@ struct TSampleControlFiles {
 TSampleControlFiles BuildSampleControlFiles(const TEpsgTransformation& epsg,
                                             const std::vector<TPlanePoint>& points1965);
 
-// The bytes of a control file: 32 bytes a record, four IEEE doubles, little-endian.
-std::string EncodeControlFile(const std::vector<TControlRecord>& records);
-
 // The 2000 point list of a 1965 one: every line keeps its number, separators,
 // remainder and line end, and its x and y are replaced by their EPSG images written
 // with as many decimals and the same decimal mark (full stop or comma) as in the 1965

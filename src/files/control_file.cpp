@@ -19,7 +19,24 @@ double DecodeLittleEndianDouble(const unsigned char* bytes) {
     return std::bit_cast<double>(bits);
 }
 
+void AppendLittleEndianDouble(std::string& bytes, double v) {
+    const auto bits = std::bit_cast<std::uint64_t>(v);
+    for (int i = 0; i < 8; ++i) bytes += static_cast<char>((bits >> (8 * i)) & 0xFF);
+}
+
 }  // namespace
+
+std::string EncodeControlFile(const std::vector<TControlRecord>& records) {
+    std::string bytes;
+    bytes.reserve(records.size() * ControlRecordSize);
+    for (const TControlRecord& r : records) {
+        AppendLittleEndianDouble(bytes, r.X);
+        AppendLittleEndianDouble(bytes, r.Y);
+        AppendLittleEndianDouble(bytes, r.DX);
+        AppendLittleEndianDouble(bytes, r.DY);
+    }
+    return bytes;
+}
 
 TControlRecord DecodeControlRecord(const unsigned char* bytes) {
     return {DecodeLittleEndianDouble(bytes), DecodeLittleEndianDouble(bytes + 8),

@@ -3,6 +3,7 @@
 // (x, y in the source system; dx, dy corrections in the target system), no header.
 
 #include <string>
+#include <vector>
 
 #include "files/posix_file.h"
 #include "transformation/direction_profile.h"
@@ -25,6 +26,9 @@ struct TControlRecord {
 
 // Decodes one record from its 32 bytes, byte order explicit.
 TControlRecord DecodeControlRecord(const unsigned char* bytes);
+
+// The bytes of a control file holding these records, in order, little-endian.
+std::string EncodeControlFile(const std::vector<TControlRecord>& records);
 
 // baseDir, one separator, the profile's control file name (a root gives "//name").
 std::string ControlFilePath(const std::string& baseDir, const TDirectionProfile& profile);
