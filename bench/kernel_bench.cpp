@@ -50,12 +50,12 @@ std::vector<TPlanePoint> InputPoints(std::size_t n) {
     return points;
 }
 
-// Reports nanoseconds per distance evaluation as the counter "ns_per_eval".
+// Reports the time per distance evaluation as the counter "per_eval" (shown in ns).
 void CountEvaluations(benchmark::State& state, std::size_t pointsPerIteration) {
     const double evaluations = static_cast<double>(state.iterations()) *
                                static_cast<double>(pointsPerIteration) * double(ControlCapacity);
-    state.counters["ns_per_eval"] =
-        benchmark::Counter(evaluations * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_eval"] =
+        benchmark::Counter(evaluations, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(pointsPerIteration));
 }
 

@@ -158,6 +158,89 @@ TEST_F(BatchKernelTest, ControlPointGivesItsOwnCorrectionOnEveryTarget) {
     }
 }
 
+TEST_F(BatchKernelTest, CoordinatesFarFromTheCountyMatchOnEveryTarget) {
+    // Coordinates no real list holds: zeros, subnormals, negative and huge values, in the
+    // table and in the input. Their squared distances overflow, underflow or leave the
+    // range where the AVX-512 kernel takes the root with multiply-adds; the kernel must
+    // notice and still agree bit for bit.
+    const TDirectionProfile& profile = Profile1965To2000();
+    std::unique_ptr<TControlTable> table = VariedTable(profile, 500);
+    const TPlanePoint farControls[] = {{1e200, 4736000.0}, {0.0, 0.0}, {1e-160, 0.0}, {-5530000.0, 1e-300}};
+    for (std::size_t k = 0; k < std::size(farControls); ++k) {
+        table->X[100 * k + 7] = farControls[k].X;
+        table->Y[100 * k + 7] = farControls[k].Y;
+    }
+    const std::vector<TPlanePoint> farPoints = {
+        {5530000.0, 4736000.0}, {0.0, 0.0}, {1e-160, 1e-160}, {2e-160, 0.0}, {3e-170, -0.0},
+        {-5530000.0, 0.0}, {1e-320, 4736000.0}, {5530000.0, 1e150}, {5520000.5, 4740000.25},
+    };
+    for (const TKernelTarget& target : KernelTargets()) {
+        SCOPED_TRACE(target.Name);
+        ForceKernelTarget(target.Bits);
+        for (const TPlanePoint& far : farPoints) {
+            // The far point among ordinary ones, in the first and in the last lanes.
+            SCOPED_TRACE(::testing::Message() << far.X << " " << far.Y);
+            std::vector<TPlanePoint> points = TestPoints(profile, *table, 23);
+            points[0] = far;
+            points[22] = far;
+            ExpectSameBits(Reference(profile, *table, points), 0, Convert(profile, *table, points, 0, points.size(), 1));
+        }
+    }
+}
+
+// Square roots whose rounding is hardest to get right: roots just beside a midpoint
+// between two doubles, exact squares, powers of two and their neighbours, the ends of
+// the range, random values of every exponent, and values outside the range.
+std::vector<double> HardSquareRoots() {
+    std::vector<double> s;
+    std::mt19937_64 random(7);
+    auto step = [](double v, int k) {
+        for (; k > 0; --k) v = std::nextafter(v, HUGE_VAL);
+        for (; k < 0; ++k) v = std::nextafter(v, 0.0);
+        return v;
+    };
+    std::uniform_int_distribution<int> exponent(-450, 448);
+    std::uniform_real_distribution<double> mantissa(1.0, 2.0);
+    for (int n = 0; n < 100000; ++n) {
+        const double y = std::ldexp(mantissa(random), exponent(random));
+        // y * next(y) rounds to a neighbour of the square of the midpoint above y.
+        const double nearMidpoint = y * std::nextafter(y, HUGE_VAL);
+        for (int k = -2; k <= 2; ++k) s.push_back(step(nearMidpoint, k));
+        // A root of 26 bits squares exactly.
+        const double exactRoot = std::ldexp(std::floor(std::ldexp(mantissa(random), 25)), exponent(random) - 25);
+        for (int k = -1; k <= 1; ++k) s.push_back(step(exactRoot * exactRoot, k));
+    }
+    for (int e = -904; e <= 899; ++e)
+        for (int k = -3; k <= 3; ++k) s.push_back(step(std::ldexp(1.0, e), k));
+    std::uniform_int_distribution<std::uint64_t> bits(std::bit_cast<std::uint64_t>(0x1p-904),
+                                                      std::bit_cast<std::uint64_t>(0x1p899));
+    for (int n = 0; n < 500000; ++n) s.push_back(std::bit_cast<double>(bits(random)));
+    for (double v : {0.0, 5e-324, 1e-310, 0x1p-905, 0x1p900, 1e300, HUGE_VAL}) s.push_back(v);
+    // Whole vectors of each lane count, so that no value falls to a scalar remainder.
+    while (s.size() % 64 != 0) s.push_back(2.0);
+    return s;
+}
+
+TEST_F(BatchKernelTest, SquareRootIsTheCorrectlyRoundedOneOnEveryTarget) {
+    const std::vector<double> s = HardSquareRoots();
+    std::vector<double> roots(s.size());
+    for (const TKernelTarget& target : KernelTargets()) {
+        SCOPED_TRACE(target.Name);
+        ForceKernelTarget(target.Bits);
+        std::fill(roots.begin(), roots.end(), -1.0);
+        KernelSquareRoots(s, roots);
+        std::size_t wrong = 0;
+        for (std::size_t k = 0; k < s.size(); ++k) {
+            if (std::bit_cast<std::uint64_t>(roots[k]) != std::bit_cast<std::uint64_t>(std::sqrt(s[k])) &&
+                ++wrong <= 5) {
+                ADD_FAILURE() << std::hexfloat << "sqrt(" << s[k] << ") = " << std::sqrt(s[k])
+                              << ", kernel gives " << roots[k];
+            }
+        }
+        EXPECT_EQ(wrong, 0u) << "of " << s.size();
+    }
+}
+
 TEST_F(BatchKernelTest, ResultsDoNotDependOnTheThreadCount) {
     for (const TTableCase& c : {TableCases[0], TableCases[1]}) {
         SCOPED_TRACE(c.name);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <system_error>
 #include <thread>
 
 // Highway compiles everything between HWY_BEFORE_NAMESPACE and HWY_AFTER_NAMESPACE once
@@ -11,36 +13,142 @@
 #include <hwy/foreach_target.h>  // must come before highway.h
 #include <hwy/highway.h>
 
+// The range of s = dx^2 + dy^2 (besides 0) for which the multiply-add square root below
+// is exact; see CoordinatesInRootRange for why the kernel's s stays inside it.
+#ifndef TRANSFORMACJA_ROOT_RANGE
+#define TRANSFORMACJA_ROOT_RANGE
+namespace transformacja {
+inline constexpr double RootRangeMin = 0x1p-904;
+inline constexpr double RootRangeMax = 0x1p899;
+}  // namespace transformacja
+#endif
+
 HWY_BEFORE_NAMESPACE();
 namespace transformacja {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
-// Converts the n points of in into out, one point per lane. Each lane does exactly the
-// operations of TransformPoint's loop, each rounded to double, in slot order; Mul and
-// Add are separate instructions (never MulAdd, which would fuse them), so no lane can
-// differ from the scalar loop in any bit.
-void ConvertPoints(const TPolynomialParams* params, const TControlTable* table,
-                   const TPlanePoint* in, TPlanePoint* out, std::size_t n) {
+#undef TRANSFORMACJA_MULTIPLY_ADD_ROOT
+#if HWY_ARCH_X86 && (HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL)
+// On AVX-512 the divider, which computes both the square root and the division 1/d,
+// limits the kernel; its square roots take no less time per lane than scalar ones. Here
+// the root is computed in the multiply-add units instead, rounded exactly as the
+// square-root instruction rounds, which leaves the divider to the division alone.
+#define TRANSFORMACJA_MULTIPLY_ADD_ROOT 1
+
+// The first half of the root of s: rsqrt14's estimate of 1/sqrt(s).
+template <class V>
+HWY_INLINE V RootEstimate(V s) {
+    return V{_mm512_rsqrt14_pd(s.raw)};
+}
+
+// The second half: sqrt(s) rounded to nearest, bit for bit the instruction's result,
+// from s in [RootRangeMin, RootRangeMax] and g0 = RootEstimate(s); lanes outside the
+// range are unspecified (0 gives NaN).
+//
+// Why it is exact. Let t = sqrt(s). rsqrt14 gives g0 = (1 + e0)/t with |e0| < 2^-14
+// (Intel's bound); one Newton step g = g0 (3 - s g0^2)/2 leaves |e| <= 1.5 e0^2 + 0.5 e0^3
+// + rounding < 5.6e-9. Then y = RN(s g) = t(1 + d), and the step y + (s - y^2) g/2,
+// computed with one rounding, is the rounding of a value within 1.5 e^2 t < 4.7e-17 t of
+// t, which is less than the spacing of doubles near t (at least 2^-53 t = 1.1e-16 t); so
+// at most one rounding boundary lies between them and y is the correctly rounded root
+// or one of its two neighbours. The last step picks the right one of the three: with
+// u = ulp(y), s is a multiple of u^2 (s is near y^2 and a double), y next(y) and
+// y previous(y) are multiples of u^2 too, and the squares of the midpoints around y lie
+// u^2/4 or u^2/16 beyond them; so the root rounds above y exactly when
+// s > y next(y), and below y exactly when s <= y previous(y). A fused multiply-subtract
+// rounds once, so its result has the sign of the exact difference, which is a nonzero
+// multiple of u^2 >= 2^-1008 or exactly zero, never lost to underflow. Nothing on the
+// way overflows or underflows for s in the range.
+template <class D, class V>
+HWY_INLINE V RootFromEstimate(D d, V s, V g) {
+    const hn::RebindToUnsigned<D> du;
+    const V half = hn::Set(d, 0.5);
+    g = hn::Mul(g, hn::NegMulAdd(hn::Mul(hn::Mul(half, s), g), g, hn::Set(d, 1.5)));
+    V y = hn::Mul(s, g);
+    y = hn::MulAdd(hn::NegMulAdd(y, y, s), hn::Mul(half, g), y);
+    const auto unit = hn::Set(du, 1);
+    const V up = hn::BitCast(d, hn::Add(hn::BitCast(du, y), unit));
+    const V down = hn::BitCast(d, hn::Sub(hn::BitCast(du, y), unit));
+    const V zero = hn::Zero(d);
+    const auto roundsUp = hn::Lt(hn::MulSub(y, up, s), zero);
+    const auto roundsDown = hn::Ge(hn::MulSub(y, down, s), zero);
+    return hn::IfThenElse(roundsUp, up, hn::IfThenElse(roundsDown, down, y));
+}
+#else
+#define TRANSFORMACJA_MULTIPLY_ADD_ROOT 0
+#endif
+
 #if HWY_HAVE_FLOAT64
+// The root of s in two halves, so that the loop can start the root of one slot while
+// it finishes another's. Without multiplyAddRoot, or on targets without the multiply-add
+// root, the instruction does it all in the second half.
+template <bool multiplyAddRoot, class V>
+HWY_INLINE V StartRoot(V s) {
+#if TRANSFORMACJA_MULTIPLY_ADD_ROOT
+    if constexpr (multiplyAddRoot) return RootEstimate(s);
+#endif
+    return s;
+}
+
+template <bool multiplyAddRoot, class D, class V>
+HWY_INLINE V FinishRoot(D d, V s, V started) {
+#if TRANSFORMACJA_MULTIPLY_ADD_ROOT
+    if constexpr (multiplyAddRoot) return RootFromEstimate(d, s, started);
+#endif
+    (void)d;
+    (void)started;
+    return hn::Sqrt(s);
+}
+
+// s = dx^2 + dy^2 for the lanes' points (x, y) and the control point (cx, cy).
+template <class D, class V>
+HWY_INLINE V SquaredDistance(D d, V x, V y, double cx, double cy) {
+    const V dx = hn::Sub(x, hn::Set(d, cx));
+    const V dy = hn::Sub(y, hn::Set(d, cy));
+    return hn::Add(hn::Mul(dx, dx), hn::Mul(dy, dy));
+}
+
+// Adds the control point's weighted correction to the sums, given s and sqrt(s).
+template <class D, class V>
+HWY_INLINE void Accumulate(D d, V s, V root, double cdx, double cdy, V& sumDX, V& sumDY, V& sumW) {
+    // sqrt(s) is 0 exactly when s is (s is never -0); testing s lets the multiply-add
+    // root leave s = 0 unhandled.
+    const V zero = hn::Zero(d);
+    const V dist = hn::IfThenElse(hn::Eq(s, zero), hn::Set(d, 1e-18), root);
+    const V w = hn::Div(hn::Set(d, 1.0), dist);
+    sumDX = hn::Add(hn::Mul(w, hn::Set(d, cdx)), sumDX);
+    sumDY = hn::Add(hn::Mul(w, hn::Set(d, cdy)), sumDY);
+    sumW = hn::Add(w, sumW);
+}
+
+// Converts the n points of in into out, one point per lane. Each lane does exactly the
+// operations of TransformPoint's loop, each rounded to double, in slot order; products
+// and sums are separate instructions (never a fused MulAdd), so no lane can differ from
+// the scalar loop in any bit. With multiplyAddRoot every s of the loop must be 0 or lie
+// in [RootRangeMin, RootRangeMax].
+template <bool multiplyAddRoot>
+HWY_INLINE void ConvertVectors(const TPolynomialParams& params, const TControlTable& table,
+                               const TPlanePoint* in, TPlanePoint* out, std::size_t n) {
     const hn::ScalableTag<double> d;
     const std::size_t lanes = hn::Lanes(d);
-    const std::size_t count = std::min(table->Count, ControlCapacity);
-    const double* tx = table->X.data();
-    const double* ty = table->Y.data();
-    const double* tdx = table->DX.data();
-    const double* tdy = table->DY.data();
+    const std::size_t count = std::min(table.Count, ControlCapacity);
+    if (count == 0) {
+        for (std::size_t k = 0; k < n; ++k) out[k] = TransformPoint(params, table, in[k].X, in[k].Y);
+        return;
+    }
+    const double* tx = table.X.data();
+    const double* ty = table.Y.data();
+    const double* tdx = table.DX.data();
+    const double* tdy = table.DY.data();
 
-    constexpr std::size_t kMaxLanes = HWY_MAX_BYTES / sizeof(double);
-    HWY_ALIGN double xs[kMaxLanes];
-    HWY_ALIGN double ys[kMaxLanes];
-    HWY_ALIGN double sumsDX[kMaxLanes];
-    HWY_ALIGN double sumsDY[kMaxLanes];
-    HWY_ALIGN double sumsW[kMaxLanes];
+    constexpr std::size_t maxLanes = HWY_MAX_BYTES / sizeof(double);
+    HWY_ALIGN double xs[maxLanes];
+    HWY_ALIGN double ys[maxLanes];
+    HWY_ALIGN double sumsDX[maxLanes];
+    HWY_ALIGN double sumsDY[maxLanes];
+    HWY_ALIGN double sumsW[maxLanes];
 
-    const auto zero = hn::Zero(d);
-    const auto one = hn::Set(d, 1.0);
-    const auto tiny = hn::Set(d, 1e-18);
     for (std::size_t first = 0; first < n; first += lanes) {
         const std::size_t used = std::min(lanes, n - first);
         // A short last group repeats its last real point in the spare lanes; their
@@ -52,30 +160,75 @@ void ConvertPoints(const TPolynomialParams* params, const TControlTable* table,
         }
         const auto x = hn::Load(d, xs);
         const auto y = hn::Load(d, ys);
-        auto sumDX = zero;
-        auto sumDY = zero;
-        auto sumW = zero;
-        for (std::size_t i = 0; i < count; ++i) {
-            const auto dx = hn::Sub(x, hn::Set(d, tx[i]));
-            const auto dy = hn::Sub(y, hn::Set(d, ty[i]));
-            auto dist = hn::Sqrt(hn::Add(hn::Mul(dx, dx), hn::Mul(dy, dy)));
-            dist = hn::IfThenElse(hn::Eq(dist, zero), tiny, dist);
-            const auto w = hn::Div(one, dist);
-            sumDX = hn::Add(hn::Mul(w, hn::Set(d, tdx[i])), sumDX);
-            sumDY = hn::Add(hn::Mul(w, hn::Set(d, tdy[i])), sumDY);
-            sumW = hn::Add(w, sumW);
+        auto sumDX = hn::Zero(d);
+        auto sumDY = hn::Zero(d);
+        auto sumW = hn::Zero(d);
+        // Software-pipelined over the slots: while slot i is accumulated, the root of
+        // slot i + 1 is finished and that of slot i + 2 started, three independent chains
+        // that the CPU overlaps. The sums still take the slots one by one in order.
+        auto s0 = SquaredDistance(d, x, y, tx[0], ty[0]);
+        auto root0 = FinishRoot<multiplyAddRoot>(d, s0, StartRoot<multiplyAddRoot>(s0));
+        if (count == 1) {
+            Accumulate(d, s0, root0, tdx[0], tdy[0], sumDX, sumDY, sumW);
+        } else {
+            auto s1 = SquaredDistance(d, x, y, tx[1], ty[1]);
+            auto started1 = StartRoot<multiplyAddRoot>(s1);
+            std::size_t i = 0;
+            for (; i + 2 < count; ++i) {
+                const auto s2 = SquaredDistance(d, x, y, tx[i + 2], ty[i + 2]);
+                const auto started2 = StartRoot<multiplyAddRoot>(s2);
+                const auto root1 = FinishRoot<multiplyAddRoot>(d, s1, started1);
+                Accumulate(d, s0, root0, tdx[i], tdy[i], sumDX, sumDY, sumW);
+                s0 = s1;
+                root0 = root1;
+                s1 = s2;
+                started1 = started2;
+            }
+            const auto root1 = FinishRoot<multiplyAddRoot>(d, s1, started1);
+            Accumulate(d, s0, root0, tdx[i], tdy[i], sumDX, sumDY, sumW);
+            Accumulate(d, s1, root1, tdx[i + 1], tdy[i + 1], sumDX, sumDY, sumW);
         }
         hn::Store(sumDX, d, sumsDX);
         hn::Store(sumDY, d, sumsDY);
         hn::Store(sumW, d, sumsW);
         for (std::size_t l = 0; l < used; ++l) {
-            const TPlanePoint poly = PolynomialPart(*params, xs[l], ys[l]);
+            const TPlanePoint poly = PolynomialPart(params, xs[l], ys[l]);
             out[first + l] = {sumsDX[l] / sumsW[l] + poly.X, sumsDY[l] / sumsW[l] + poly.Y};
         }
     }
+}
+#endif
+
+// The kernel of one target. rootInRange promises that every s of the loop is 0 or in
+// [RootRangeMin, RootRangeMax].
+void ConvertPoints(const TPolynomialParams* params, const TControlTable* table,
+                   const TPlanePoint* in, TPlanePoint* out, std::size_t n, bool rootInRange) {
+#if HWY_HAVE_FLOAT64
+    if (rootInRange) ConvertVectors<true>(*params, *table, in, out, n);
+    else ConvertVectors<false>(*params, *table, in, out, n);
 #else
     // No double-precision vectors on this target (32-bit Arm NEON): the scalar loop.
+    (void)rootInRange;
     for (std::size_t k = 0; k < n; ++k) out[k] = TransformPoint(*params, *table, in[k].X, in[k].Y);
+#endif
+}
+
+// The kernel's square root of each s, for tests; lanes outside [RootRangeMin,
+// RootRangeMax] take the instruction.
+void SquareRoots(const double* s, double* out, std::size_t n) {
+#if HWY_HAVE_FLOAT64
+    const hn::ScalableTag<double> d;
+    const std::size_t lanes = hn::Lanes(d);
+    std::size_t k = 0;
+    for (; k + lanes <= n; k += lanes) {
+        const auto v = hn::LoadU(d, s + k);
+        const auto inRange = hn::And(hn::Ge(v, hn::Set(d, RootRangeMin)), hn::Le(v, hn::Set(d, RootRangeMax)));
+        const auto root = FinishRoot<true>(d, v, StartRoot<true>(v));
+        hn::StoreU(hn::IfThenElse(inRange, root, hn::Sqrt(v)), d, out + k);
+    }
+    for (; k < n; ++k) out[k] = std::sqrt(s[k]);
+#else
+    for (std::size_t k = 0; k < n; ++k) out[k] = std::sqrt(s[k]);
 #endif
 }
 
@@ -96,6 +249,7 @@ HWY_AFTER_NAMESPACE();
 namespace transformacja {
 
 HWY_EXPORT(ConvertPoints);
+HWY_EXPORT(SquareRoots);
 HWY_EXPORT(DescribeTarget);
 
 namespace {
@@ -106,11 +260,29 @@ constexpr std::size_t BlockPoints = 64;
 
 using TConvertFunction = decltype(&HWY_DYNAMIC_DISPATCH(ConvertPoints));
 
-// The chosen target's kernel, fetched once so that every thread of a call uses the same.
-TConvertFunction ChosenKernel() {
+// Makes sure Highway has chosen its target, so that every thread of a call runs the
+// same kernel.
+void ChooseTarget() {
     hwy::ChosenTarget& chosen = hwy::GetChosenTarget();
     if (!chosen.IsInitialized()) chosen.Update(hwy::SupportedTargets());
-    return &HWY_DYNAMIC_DISPATCH(ConvertPoints);
+}
+
+// True when every coordinate is 0 or of magnitude in [2^-400, 2^448]. Then each
+// difference dx is 0 or of magnitude in [2^-452, 2^449] (a nonzero difference of two such
+// numbers is a multiple of ulp(2^-400)), so every s = dx^2 + dy^2 of the loop is 0 or in
+// [2^-904, 2^899] = [RootRangeMin, RootRangeMax]. Real coordinates, around 5e6 m, always
+// are; anything else takes the square-root instruction.
+bool InRootRange(double v) {
+    const double a = std::fabs(v);
+    return a == 0.0 || (a >= 0x1p-400 && a <= 0x1p448);
+}
+
+bool CoordinatesInRootRange(const TControlTable& table, std::span<const TPlanePoint> points) {
+    const std::size_t count = std::min(table.Count, ControlCapacity);
+    for (std::size_t i = 0; i < count; ++i)
+        if (!InRootRange(table.X[i]) || !InRootRange(table.Y[i])) return false;
+    return std::all_of(points.begin(), points.end(),
+                       [](const TPlanePoint& p) { return InRootRange(p.X) && InRootRange(p.Y); });
 }
 
 }  // namespace
@@ -122,12 +294,15 @@ void TransformPoints(const TPolynomialParams& params, const TControlTable& table
                      unsigned threads) {
     const std::size_t n = std::min(in.size(), out.size());
     if (n == 0) return;
-    const TConvertFunction kernel = ChosenKernel();
+    in = in.first(n);
+    ChooseTarget();
+    const TConvertFunction kernel = &HWY_DYNAMIC_DISPATCH(ConvertPoints);
+    const bool rootInRange = CoordinatesInRootRange(table, in);
     const std::size_t blocks = (n + BlockPoints - 1) / BlockPoints;
     if (threads == 0) threads = AllCoresThreadCount();
     const std::size_t workers = std::min<std::size_t>(threads, blocks);
     if (workers <= 1) {
-        kernel(&params, &table, in.data(), out.data(), n);
+        kernel(&params, &table, in.data(), out.data(), n, rootInRange);
         return;
     }
     // Each point's result depends on that point alone, so which thread takes which
@@ -137,12 +312,16 @@ void TransformPoints(const TPolynomialParams& params, const TControlTable& table
         for (std::size_t b; (b = next.fetch_add(1, std::memory_order_relaxed)) < blocks;) {
             const std::size_t first = b * BlockPoints;
             kernel(&params, &table, in.data() + first, out.data() + first,
-                   std::min(BlockPoints, n - first));
+                   std::min(BlockPoints, n - first), rootInRange);
         }
     };
     std::vector<std::thread> helpers;
     helpers.reserve(workers - 1);
-    for (std::size_t t = 1; t < workers; ++t) helpers.emplace_back(work);
+    try {
+        for (std::size_t t = 1; t < workers; ++t) helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+        // No more threads to be had: the ones started and this one do all the blocks.
+    }
     work();
     for (std::thread& h : helpers) h.join();
 }
@@ -160,8 +339,13 @@ void ForceKernelTarget(std::int64_t bits) {
 }
 
 TKernelTarget ActiveKernelTarget() {
-    ChosenKernel();
+    ChooseTarget();
     return HWY_DYNAMIC_DISPATCH(DescribeTarget)();
+}
+
+void KernelSquareRoots(std::span<const double> s, std::span<double> out) {
+    ChooseTarget();
+    HWY_DYNAMIC_DISPATCH(SquareRoots)(s.data(), out.data(), std::min(s.size(), out.size()));
 }
 
 }  // namespace transformacja

@@ -2,7 +2,8 @@
 // Many points at once: the arithmetic of TransformPoint with one point per SIMD lane,
 // spread over threads. The SIMD instruction set is chosen at run time from those the
 // kernel was compiled for (Google Highway), so one binary runs on any CPU of its
-// architecture; every choice gives the same bits as TransformPoint.
+// architecture; every choice gives the same bits as TransformPoint. On AVX-512 the
+// square root is computed with multiply-adds, rounded exactly as the instruction rounds.
 
 #include <cstddef>
 #include <cstdint>
@@ -43,5 +44,9 @@ void ForceKernelTarget(std::int64_t bits);
 
 // The target later calls will run on, with its lane count.
 TKernelTarget ActiveKernelTarget();
+
+// The square root the active target's kernel takes of each s >= 0, for tests: it must be
+// std::sqrt(s) bit for bit. Writes min(s.size(), out.size()) roots.
+void KernelSquareRoots(std::span<const double> s, std::span<double> out);
 
 }  // namespace transformacja
