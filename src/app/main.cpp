@@ -1,0 +1,26 @@
+// transformacja: the desktop program. One window; each button press converts one
+// point list in its direction, with the control files of the start directory.
+
+#include <QApplication>
+
+#include <clocale>
+
+#include "transformacja/application_title.h"
+#include "transformacja/main_window.h"
+#include "transformacja/window_resources.h"
+
+int main(int argc, char** argv) {
+    std::setlocale(LC_ALL, "");
+    QApplication application(argc, argv);
+    // The boxes take their caption from the application name; the window's own
+    // caption is fixed.
+    QApplication::setApplicationName(
+        transformacja::ApplicationTitle(QCoreApplication::applicationFilePath()));
+    QApplication::setWindowIcon(transformacja::ApplicationIcon());
+
+    transformacja::TForm1 Form1;
+    // The platform applies what the launcher asked for (a minimised or maximised start,
+    // -qwindowgeometry) to the first window shown.
+    Form1.show();
+    return application.exec();
+}

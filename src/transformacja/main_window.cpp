@@ -1,0 +1,117 @@
+#include "transformacja/main_window.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+#include "files/file_error.h"
+#include "run/transformation_run.h"
+#include "transformacja/window_resources.h"
+
+namespace transformacja {
+
+namespace {
+
+// The family where it is installed, else its stand-in of the same widths
+// (Liberation Sans for Arial; for Tahoma, which has none, the same).
+QFont FontOf(const QString& family, int pixelSize) {
+    QFont font;
+    font.setFamilies({family, QStringLiteral("Liberation Sans")});
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+QFont ArialFont(int pixelSize) { return FontOf(QStringLiteral("Arial"), pixelSize); }
+
+// A label sized to its text on one line, at its place in the window.
+QLabel* PlacedLabel(QWidget* parent, const char* name, int left, int top, int pixelSize,
+                    const QString& text) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(false);
+    label->setFont(ArialFont(pixelSize));
+    label->move(left, top);
+    label->adjustSize();
+    return label;
+}
+
+QPushButton* PlacedButton(QWidget* parent, const char* name, const QRect& geometry,
+                          const QString& text) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setFont(ArialFont(16));
+    button->setGeometry(geometry);
+    button->setFocusPolicy(Qt::StrongFocus);
+    // Enter presses the focused button, as Space does; outside a dialog Qt's buttons
+    // only take Enter when they are auto-default. Neither is the window's default.
+    button->setAutoDefault(true);
+    button->setDefault(false);
+    return button;
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent), dialogs_(this) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("transformacja współrzędnych dla powiatu velmarskiego. Grudzień 2013"));
+    setFont(FontOf(QStringLiteral("Tahoma"), 11));
+    setBackgroundRole(QPalette::Button);
+    setAutoFillBackground(true);
+    resize(693, 478);
+
+    Label13 = PlacedLabel(this, "Label13", 25, 32, 20,
+                          QStringLiteral("Program umożliwia transformację współrzędnych z plików tekstowych"));
+    Label14 = PlacedLabel(this, "Label14", 224, 72, 20, QStringLiteral("w formacie nr x y tekst. "));
+    Label1 = PlacedLabel(this, "Label1", 192, 112, 17, QStringLiteral("Powiat velmarski. DEDIzU w Velmarze"));
+    Button1 = PlacedButton(this, "Button1", QRect(25, 194, 232, 81), QStringLiteral("transformacja 1965->2000"));
+    Button3 = PlacedButton(this, "Button3", QRect(448, 194, 209, 81), QStringLiteral("transformacja 2000->1965"));
+
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setPixmap(EmblemPicture());
+    Image1->setGeometry(288, 272, 123, 150);
+    Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    Label2 = PlacedLabel(this, "Label2", 168, 428, 13,
+                         QStringLiteral("Program dziala poprawnie tylko dla obszaru powiatu velmarskiego"));
+
+    setTabOrder(Button1, Button3);
+    Button1->setFocus();
+
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::FormCreate() {
+    std::error_code error;
+    const std::filesystem::path current = std::filesystem::current_path(error);
+    baseDir_ = error ? std::string() : current.string();
+}
+
+void TForm1::Button1Click() { Run(Profile1965To2000()); }
+
+void TForm1::Button3Click() { Run(Profile2000To1965()); }
+
+void TForm1::Run(const TDirectionProfile& profile) {
+    std::optional<std::string> failure;
+    try {
+        RunTransformation(profile, baseDir_, dialogs_);
+    } catch (const TFileError& e) {
+        failure = ErrorBoxText(e.what());
+    } catch (const std::exception& e) {
+        // Not foreseen by the run (memory exhausted, say); shown the same way, so that
+        // the window stays usable.
+        failure = ErrorBoxText(e.what());
+    }
+    if (failure) ShowErrorBox(this, *failure);
+}
+
+}  // namespace transformacja

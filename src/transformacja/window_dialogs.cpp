@@ -1,0 +1,116 @@
+#include "transformacja/window_dialogs.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "transformacja/message_text.h"
+
+namespace transformacja {
+
+namespace {
+
+QScreen* ScreenOf(QWidget* owner) {
+    QScreen* screen = owner != nullptr ? owner->screen() : nullptr;
+    return screen != nullptr ? screen : QGuiApplication::primaryScreen();
+}
+
+QLabel* IconLabel(const QStyle& style, TBoxIcon icon) {
+    auto* label = new QLabel;
+    label->setObjectName(QStringLiteral("MessageIcon"));
+    const int size = style.pixelMetric(QStyle::PM_MessageBoxIconSize);
+    if (icon == TBoxIcon::Critical)
+        label->setPixmap(style.standardIcon(QStyle::SP_MessageBoxCritical).pixmap(size, size));
+    label->setAlignment(Qt::AlignTop);
+    return label;
+}
+
+// A box that centres itself on its screen once its size is final, when it is shown;
+// the frame is counted where the platform already knows it.
+class TMessageBox : public QDialog {
+public:
+    TMessageBox(QWidget* owner, QScreen* screen) : QDialog(owner), screen_(screen) {}
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QDialog::showEvent(event);
+        QRect frame(QPoint(), frameGeometry().size());
+        frame.moveCenter(screen_->availableGeometry().center());
+        move(frame.topLeft());
+    }
+
+private:
+    QScreen* screen_;
+};
+
+}  // namespace
+
+void ShowBox(QWidget* owner, const QString& text, TBoxIcon icon) {
+    QScreen* screen = ScreenOf(owner);
+    TMessageBox box(owner, screen);
+    box.setObjectName(QStringLiteral("MessageBox"));
+    box.setWindowTitle(QCoreApplication::applicationName());
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setSizeGripEnabled(false);
+
+    auto* label = new QLabel;
+    label->setObjectName(QStringLiteral("MessageText"));
+    label->setTextFormat(Qt::PlainText);
+    // Broken here rather than by the label, which cannot break a path without spaces.
+    label->setText(WrapMessageText(text, label->font(), screen->geometry().width() / 2));
+
+    auto* ok = new QPushButton(QStringLiteral("OK"));
+    ok->setDefault(true);  // Enter; Esc closes the dialog itself
+    QObject::connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
+
+    auto* textRow = new QHBoxLayout;
+    if (icon != TBoxIcon::None) textRow->addWidget(IconLabel(*box.style(), icon));
+    textRow->addWidget(label);
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->addStretch();
+    buttonRow->addWidget(ok);
+    buttonRow->addStretch();
+    auto* layout = new QVBoxLayout(&box);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addLayout(textRow);
+    layout->addLayout(buttonRow);
+
+    ok->setFocus();
+    box.exec();
+}
+
+void ShowErrorBox(QWidget* owner, const std::string& text) {
+    ShowBox(owner, DecodeMessageText(text), TBoxIcon::Critical);
+}
+
+TWindowDialogs::TWindowDialogs(QWidget* owner) : owner_(owner) {}
+
+void TWindowDialogs::ShowMessageBox(const std::string& text) {
+    ShowBox(owner_, DecodeMessageText(text), TBoxIcon::None);
+}
+
+std::optional<std::string> TWindowDialogs::ChooseInputFile() {
+    QFileDialog dialog(owner_);
+    // Qt's own dialog everywhere: some desktops' open dialogs refuse a name that does
+    // not exist, and the run must be handed what the user typed.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList files = dialog.selectedFiles();
+    if (files.size() != 1) return std::nullopt;
+    const QString path = QDir::toNativeSeparators(files.front());
+    if (path.isEmpty() || path.size() > MaxChosenPathLength) return std::nullopt;
+    return QFile::encodeName(path).toStdString();
+}
+
+}  // namespace transformacja

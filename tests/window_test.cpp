@@ -1,0 +1,540 @@
+// The real window driven as a user drives it: clicks and keys on its buttons, and the
+// real message boxes and file dialog answered as they appear.
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+
+#include <unistd.h>
+
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "files/control_file.h"
+#include "run/transformation_run.h"
+#include "test_support.h"
+#include "transformacja/application_title.h"
+#include "transformacja/main_window.h"
+#include "transformacja/window_dialogs.h"
+
+using namespace transformacja;
+using fixtures::ControlFileBytes;
+using fixtures::GridRecords;
+using fixtures::ReadFile;
+using fixtures::TTempDir;
+using fixtures::WriteFile;
+
+// Runs a checking helper and ends the test when it failed.
+#define CHECK(call)                              \
+    do {                                         \
+        call;                                    \
+        if (QTest::currentTestFailed()) return;  \
+    } while (false)
+
+namespace {
+
+QString Utf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+// What a modal window showed when it appeared.
+struct TSeenWindow {
+    bool IsFileDialog = false;
+    QString ObjectName;
+    QString Title;
+    QString Text;  // a box's text, the lines it was broken into joined again
+    int TextWidth = 0;
+    bool HasIcon = false;
+    QStringList Buttons;
+    QRect Frame;
+    // File dialog only.
+    QString FileNameAtStart;
+    QStringList NameFilters;
+    QFileDialog::FileMode FileMode = QFileDialog::AnyFile;
+    QFileDialog::AcceptMode AcceptMode = QFileDialog::AcceptOpen;
+    bool KeptOpen = false;  // the response did not close it
+};
+
+// The answer to one modal window: a key pressed on its focused control, or a file
+// name typed into a file dialog and its accept button pressed.
+struct TResponse {
+    Qt::Key Key = Qt::Key_Escape;
+    std::optional<QString> TypedName;
+};
+
+TResponse Key(Qt::Key key) { return {key, std::nullopt}; }
+TResponse Type(const std::string& path) { return {Qt::Key_unknown, QFile::decodeName(path.c_str())}; }
+
+void Reject(QWidget* window) {
+    if (auto* dialog = qobject_cast<QDialog*>(window)) dialog->reject();
+    else window->close();
+}
+
+// Answers each modal window that appears with the next response, recording what it
+// showed. A window beyond the script is recorded and rejected, so a test that goes
+// wrong ends instead of waiting for a user.
+class TDialogDriver : public QObject {
+public:
+    explicit TDialogDriver(std::vector<TResponse> responses) : responses_(responses.begin(), responses.end()) {
+        connect(&timer_, &QTimer::timeout, this, &TDialogDriver::Poll);
+        timer_.start(5);
+    }
+    std::vector<TSeenWindow> Seen;
+
+private:
+    void Poll() {
+        QWidget* window = QApplication::activeModalWidget();
+        if (window == nullptr || !window->isVisible()) return;
+        // Act on the window once it is active, as a user does; the file dialog keeps its
+        // selection in step with the typed name only while its name box has the focus.
+        if (QApplication::activeWindow() != window && ++waitedForActivation_ < kActivationPolls) {
+            window->activateWindow();
+            return;
+        }
+        waitedForActivation_ = 0;
+        Seen.push_back(Describe(window));
+        TResponse response;
+        if (!responses_.empty()) {
+            response = responses_.front();
+            responses_.pop_front();
+        }
+        Respond(window, response);
+        if (window->isVisible()) {
+            Seen.back().KeptOpen = true;
+            Reject(window);
+        }
+    }
+
+    static TSeenWindow Describe(QWidget* window) {
+        TSeenWindow seen;
+        seen.ObjectName = window->objectName();
+        seen.Title = window->windowTitle();
+        seen.Frame = window->frameGeometry();
+        if (auto* text = window->findChild<QLabel*>(QStringLiteral("MessageText"))) {
+            seen.Text = text->text();
+            seen.Text.remove(u'\n');
+            seen.TextWidth = text->width();
+        }
+        seen.HasIcon = window->findChild<QLabel*>(QStringLiteral("MessageIcon")) != nullptr;
+        for (QPushButton* button : window->findChildren<QPushButton*>())
+            if (button->isVisible()) seen.Buttons << button->text();
+        if (auto* dialog = qobject_cast<QFileDialog*>(window)) {
+            seen.IsFileDialog = true;
+            if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                seen.FileNameAtStart = edit->text();
+            seen.NameFilters = dialog->nameFilters();
+            seen.FileMode = dialog->fileMode();
+            seen.AcceptMode = dialog->acceptMode();
+        }
+        return seen;
+    }
+
+    static void Respond(QWidget* window, const TResponse& response) {
+        if (response.TypedName) {
+            auto* dialog = qobject_cast<QFileDialog*>(window);
+            if (dialog == nullptr) return;
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+            if (edit == nullptr || buttons == nullptr) return;
+            edit->setFocus();
+            QTest::keyClicks(edit, *response.TypedName);
+            if (QPushButton* open = buttons->button(QDialogButtonBox::Open)) open->click();
+            return;
+        }
+        QWidget* target = window->focusWidget() != nullptr ? window->focusWidget() : window;
+        QTest::keyClick(target, response.Key);
+    }
+
+    static constexpr int kActivationPolls = 400;
+    std::deque<TResponse> responses_;
+    int waitedForActivation_ = 0;
+    QTimer timer_;
+};
+
+// Runs what the action starts (a click or a key on the window) with the dialogs
+// answered by responses; returns the windows that appeared, in order.
+template <typename Action>
+std::vector<TSeenWindow> Drive(Action action, std::vector<TResponse> responses) {
+    TDialogDriver driver(std::move(responses));
+    action();
+    return driver.Seen;
+}
+
+std::vector<TSeenWindow> Click(QPushButton* button, std::vector<TResponse> responses) {
+    return Drive([button] { QTest::mouseClick(button, Qt::LeftButton); }, std::move(responses));
+}
+
+// The run's dialogs for computing what the window must produce.
+class TScriptedDialogs : public IUserDialogs {
+public:
+    explicit TScriptedDialogs(std::string path) : path_(std::move(path)) {}
+    void ShowMessageBox(const std::string&) override {}
+    std::optional<std::string> ChooseInputFile() override { return path_; }
+
+private:
+    std::string path_;
+};
+
+// A point line at the middle of the profile's box.
+std::string InsideLine(const TDirectionProfile& profile, const std::string& number) {
+    const double x = static_cast<double>(profile.XMin.TenThousandths + profile.XMax.TenThousandths) / 2e4;
+    const double y = static_cast<double>(profile.YMin.TenThousandths + profile.YMax.TenThousandths) / 2e4;
+    return number + " " + QString::number(x, 'f', 3).toStdString() + " " + QString::number(y, 'f', 3).toStdString();
+}
+
+}  // namespace
+
+class TWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void WindowHasItsComponents_data();
+    void WindowHasItsComponents();
+    void WindowCaptionSizeAndFocus();
+    void MissingControlFileIsReportedWithoutAFileDialog_data();
+    void MissingControlFileIsReportedWithoutAFileDialog();
+    void ChosenFileIsConvertedThroughTheRealDialogs_data();
+    void ChosenFileIsConvertedThroughTheRealDialogs();
+    void PointNumbersReadRightInEitherEncoding_data();
+    void PointNumbersReadRightInEitherEncoding();
+    void TypedNameThatDoesNotExistEndsInTheErrorBox();
+    void LongTextIsBrokenAtHalfTheScreenWidth();
+    void PathLongerThanTheLimitIsACancellation_data();
+    void PathLongerThanTheLimitIsACancellation();
+
+private:
+    // A window created with dir as the current directory, shown and active; the
+    // current directory is put back at once, so the runs rely on BaseDir alone.
+    std::unique_ptr<TForm1> OpenWindowIn(const std::string& dir);
+    void WriteControlFiles();
+    // Clicks each button in turn, cancelling any file dialog, and checks that each
+    // answers with its own message: what a user sees right after any ending.
+    void CheckBothButtonsWork(TForm1& form, bool controlFilesPresent);
+    void CheckIsBox(const TSeenWindow& seen, const QString& text, bool icon);
+
+    std::filesystem::path startDir_;
+    std::unique_ptr<TTempDir> base_;   // where the control files lie
+    std::unique_ptr<TTempDir> lists_;  // where the point lists lie
+};
+
+void TWindowTest::initTestCase() {
+    QStandardPaths::setTestModeEnabled(true);  // the file dialog's remembered state
+    QApplication::setApplicationName(ApplicationTitle(QCoreApplication::applicationFilePath()));
+    startDir_ = std::filesystem::current_path();
+}
+
+void TWindowTest::cleanup() {
+    std::filesystem::current_path(startDir_);
+    base_.reset();
+    lists_.reset();
+}
+
+std::unique_ptr<TForm1> TWindowTest::OpenWindowIn(const std::string& dir) {
+    std::filesystem::current_path(dir);
+    auto form = std::make_unique<TForm1>();
+    std::filesystem::current_path(startDir_);
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    if (!QTest::qWaitForWindowActive(form.get())) return nullptr;
+    return form;
+}
+
+void TWindowTest::WriteControlFiles() {
+    WriteFile(*base_ / "dost65.bin", ControlFileBytes(GridRecords(Profile1965To2000(), ControlCapacity, 0.12, -0.05)));
+    WriteFile(*base_ / "dost20.bin", ControlFileBytes(GridRecords(Profile2000To1965(), ControlCapacity, -0.2, 0.07)));
+}
+
+void TWindowTest::CheckIsBox(const TSeenWindow& seen, const QString& text, bool icon) {
+    QVERIFY(!seen.IsFileDialog);
+    QCOMPARE(seen.ObjectName, QStringLiteral("MessageBox"));
+    QCOMPARE(seen.Text, text);
+    QCOMPARE(seen.Title, QCoreApplication::applicationName());
+    QCOMPARE(seen.HasIcon, icon);
+    QCOMPARE(seen.Buttons, QStringList{QStringLiteral("OK")});
+    QVERIFY(!seen.KeptOpen);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY2((seen.Frame.center() - screen.center()).manhattanLength() <= 2, qPrintable(QStringLiteral("box at %1,%2 %3x%4").arg(seen.Frame.x()).arg(seen.Frame.y()).arg(seen.Frame.width()).arg(seen.Frame.height())));
+}
+
+void TWindowTest::CheckBothButtonsWork(TForm1& form, bool controlFilesPresent) {
+    struct TRow {
+        QPushButton* button;
+        const TDirectionProfile& profile;
+    };
+    for (const TRow& row : {TRow{form.Button1, Profile1965To2000()}, TRow{form.Button3, Profile2000To1965()}}) {
+        QVERIFY(row.button->isEnabled());
+        QVERIFY(form.isEnabled());
+        const std::vector<TSeenWindow> seen = Click(row.button, {Key(Qt::Key_Escape), Key(Qt::Key_Return)});
+        if (controlFilesPresent) {
+            QCOMPARE(seen.size(), std::size_t{2});
+            QVERIFY(seen[0].IsFileDialog);
+            QCOMPARE(seen[0].FileNameAtStart, QString());  // a new dialog for every run
+            CHECK(CheckIsBox(seen[1], Utf8(row.profile.Texts.MsgCancelled), false));
+        } else {
+            QCOMPARE(seen.size(), std::size_t{1});
+            CHECK(CheckIsBox(seen[0], Utf8(row.profile.Texts.MsgNoControlFile), false));
+        }
+        QCOMPARE(form.focusWidget(), row.button);
+    }
+}
+
+void TWindowTest::WindowHasItsComponents_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<QPoint>("position");
+    QTest::addColumn<QSize>("size");  // empty: sized to its text
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("fontPixels");
+    QTest::newRow("Label13") << "Label13" << "QLabel" << QPoint(25, 32) << QSize()
+                             << QStringLiteral("Program umożliwia transformację współrzędnych z plików tekstowych") << 20;
+    QTest::newRow("Label14") << "Label14" << "QLabel" << QPoint(224, 72) << QSize()
+                             << QStringLiteral("w formacie nr x y tekst. ") << 20;
+    QTest::newRow("Label1") << "Label1" << "QLabel" << QPoint(192, 112) << QSize()
+                            << QStringLiteral("Powiat velmarski. DEDIzU w Velmarze") << 17;
+    QTest::newRow("Button1") << "Button1" << "QPushButton" << QPoint(25, 194) << QSize(232, 81)
+                             << QStringLiteral("transformacja 1965->2000") << 16;
+    QTest::newRow("Button3") << "Button3" << "QPushButton" << QPoint(448, 194) << QSize(209, 81)
+                             << QStringLiteral("transformacja 2000->1965") << 16;
+    QTest::newRow("Image1") << "Image1" << "QLabel" << QPoint(288, 272) << QSize(123, 150) << QString() << 0;
+    QTest::newRow("Label2") << "Label2" << "QLabel" << QPoint(168, 428) << QSize()
+                            << QStringLiteral("Program dziala poprawnie tylko dla obszaru powiatu velmarskiego") << 13;
+}
+
+void TWindowTest::WindowHasItsComponents() {
+    QFETCH(QString, name);
+    QFETCH(QString, className);
+    QFETCH(QPoint, position);
+    QFETCH(QSize, size);
+    QFETCH(QString, text);
+    QFETCH(int, fontPixels);
+    TForm1 form;
+    auto* widget = form.findChild<QWidget*>(name);
+    QVERIFY(widget != nullptr);
+    QCOMPARE(widget->parentWidget(), &form);
+    QVERIFY(widget->inherits(className.toLatin1().constData()));
+    QCOMPARE(widget->pos(), position);
+    if (auto* button = qobject_cast<QPushButton*>(widget)) {
+        QCOMPARE(button->text(), text);
+        QVERIFY(!button->isDefault());
+    } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+        QCOMPARE(label->text(), text);
+        QVERIFY(!label->wordWrap());
+        QCOMPARE(label->focusPolicy(), Qt::NoFocus);
+    }
+    if (size.isValid()) {
+        QCOMPARE(widget->size(), size);
+    } else {
+        QCOMPARE(widget->size(), widget->sizeHint());  // one line, as wide as its text
+        QVERIFY(QFontMetrics(widget->font()).horizontalAdvance(text) <= widget->width());
+    }
+    if (fontPixels > 0) {
+        QCOMPARE(widget->font().pixelSize(), fontPixels);
+        const QString family = QFontInfo(widget->font()).family();
+        QVERIFY2(family == "Arial" || family == "Liberation Sans", qPrintable(family));
+    }
+    const std::vector<QWidget*> members = {form.Label13, form.Label14, form.Label1, form.Button1,
+                                           form.Button3, form.Image1,  form.Label2};
+    QVERIFY(std::find(members.begin(), members.end(), widget) != members.end());
+}
+
+void TWindowTest::WindowCaptionSizeAndFocus() {
+    base_ = std::make_unique<TTempDir>();
+    std::unique_ptr<TForm1> form = OpenWindowIn(base_->Path().string());
+    QVERIFY(form != nullptr);
+    QCOMPARE(form->windowTitle(), QStringLiteral("transformacja współrzędnych dla powiatu velmarskiego. Grudzień 2013"));
+    QCOMPARE(form->size(), QSize(693, 478));
+    QCOMPARE(form->metaObject()->className(), "transformacja::TForm1");
+    QCOMPARE(form->objectName(), QStringLiteral("Form1"));
+    QCOMPARE(form->font().pixelSize(), 11);
+    QCOMPARE(form->BaseDir(), base_->Path().string());
+    QCOMPARE(form->Image1->pixmap().size(), QSize(123, 150));
+    QVERIFY(!form->Image1->pixmap().hasAlphaChannel());
+
+    QCOMPARE(QApplication::focusWidget(), form->Button1);
+    const QList<QPair<Qt::Key, QPushButton*>> keys = {
+        {Qt::Key_Tab, form->Button3}, {Qt::Key_Tab, form->Button1}, {Qt::Key_Backtab, form->Button3}};
+    for (const auto& [key, next] : keys) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        QCOMPARE(QApplication::focusWidget(), next);
+    }
+}
+
+void TWindowTest::MissingControlFileIsReportedWithoutAFileDialog_data() {
+    QTest::addColumn<int>("button");  // 1 or 3
+    QTest::addColumn<int>("pressKey");  // 0: a mouse click
+    QTest::addColumn<int>("closeKey");
+    QTest::newRow("Button1 clicked, box closed with Enter") << 1 << 0 << int(Qt::Key_Return);
+    QTest::newRow("Button3 clicked, box closed with Esc") << 3 << 0 << int(Qt::Key_Escape);
+    QTest::newRow("Button1 pressed with Space, box closed with Space") << 1 << int(Qt::Key_Space) << int(Qt::Key_Space);
+    QTest::newRow("Button3 pressed with Enter, box closed with Enter") << 3 << int(Qt::Key_Return) << int(Qt::Key_Return);
+}
+
+void TWindowTest::MissingControlFileIsReportedWithoutAFileDialog() {
+    QFETCH(int, button);
+    QFETCH(int, pressKey);
+    QFETCH(int, closeKey);
+    base_ = std::make_unique<TTempDir>();
+    std::unique_ptr<TForm1> form = OpenWindowIn(base_->Path().string());
+    QVERIFY(form != nullptr);
+    QPushButton* pressed = button == 1 ? form->Button1 : form->Button3;
+    const TDirectionProfile& profile = button == 1 ? Profile1965To2000() : Profile2000To1965();
+    pressed->setFocus();
+    const std::vector<TSeenWindow> seen = Drive(
+        [&] {
+            if (pressKey == 0) QTest::mouseClick(pressed, Qt::LeftButton);
+            else QTest::keyClick(QApplication::focusWidget(), Qt::Key(pressKey));
+        },
+        {Key(Qt::Key(closeKey))});
+    QCOMPARE(seen.size(), std::size_t{1});
+    CHECK(CheckIsBox(seen[0], Utf8(profile.Texts.MsgNoControlFile), false));
+    CHECK(CheckBothButtonsWork(*form, false));
+}
+
+void TWindowTest::ChosenFileIsConvertedThroughTheRealDialogs_data() {
+    QTest::addColumn<int>("button");
+    QTest::newRow("1965 -> 2000") << 1;
+    QTest::newRow("2000 -> 1965") << 3;
+}
+
+void TWindowTest::ChosenFileIsConvertedThroughTheRealDialogs() {
+    QFETCH(int, button);
+    const TDirectionProfile& profile = button == 1 ? Profile1965To2000() : Profile2000To1965();
+    base_ = std::make_unique<TTempDir>();
+    lists_ = std::make_unique<TTempDir>();
+    WriteControlFiles();
+    const std::string content = InsideLine(profile, "12") + "\r\n" + InsideLine(profile, "A-7") + " słup\n";
+    TTempDir reference;
+    WriteFile(reference / "punkty.txt", content);
+    RunTransformation(profile, base_->Path().string(), *std::make_unique<TScriptedDialogs>(reference / "punkty.txt"));
+    const std::string expected = ReadFile(reference / std::string(profile.ResultFileName));
+
+    std::unique_ptr<TForm1> form = OpenWindowIn(base_->Path().string());
+    QVERIFY(form != nullptr);
+    const std::string list = *lists_ / "punkty.txt";
+    WriteFile(list, content);
+    QPushButton* pressed = button == 1 ? form->Button1 : form->Button3;
+    const std::vector<TSeenWindow> seen = Click(pressed, {Type(list), Key(Qt::Key_Return), Key(Qt::Key_Escape)});
+
+    QCOMPARE(seen.size(), std::size_t{3});
+    QVERIFY(seen[0].IsFileDialog);
+    QVERIFY(!seen[0].KeptOpen);
+    QCOMPARE(seen[0].FileNameAtStart, QString());
+    QCOMPARE(seen[0].FileMode, QFileDialog::AnyFile);
+    QCOMPARE(seen[0].AcceptMode, QFileDialog::AcceptOpen);
+    QCOMPARE(seen[0].NameFilters, QStringList{QStringLiteral("All Files (*)")});  // Qt's "no filter"
+    QVERIFY(seen[0].Title != QCoreApplication::applicationName());  // Qt's own "Open"
+    CHECK(CheckIsBox(seen[1], QString::fromStdString(list), false));
+    const std::string result = *lists_ / std::string(profile.ResultFileName);
+    CHECK(CheckIsBox(seen[2], Utf8(profile.Texts.MsgDone) + QString::fromStdString(result), false));
+    QCOMPARE(ReadFile(result), expected);
+    QCOMPARE(ReadFile(list), content);
+    QCOMPARE(form->focusWidget(), pressed);
+    CHECK(CheckBothButtonsWork(*form, true));
+}
+
+void TWindowTest::PointNumbersReadRightInEitherEncoding_data() {
+    QTest::addColumn<QByteArray>("number");
+    QTest::newRow("UTF-8") << QByteArray("\xC5\xBC\xC3\xB3\xC5\x82w-1");
+    QTest::newRow("Windows-1250") << QByteArray("\xBF\xF3\xB3w-1");
+}
+
+void TWindowTest::PointNumbersReadRightInEitherEncoding() {
+    QFETCH(QByteArray, number);
+    base_ = std::make_unique<TTempDir>();
+    lists_ = std::make_unique<TTempDir>();
+    WriteControlFiles();
+    const std::string list = *lists_ / "lista.txt";
+    WriteFile(list, InsideLine(Profile1965To2000(), "1") + "\n" + number.toStdString() + " 5600000 4736000 opis\n");
+    std::unique_ptr<TForm1> form = OpenWindowIn(base_->Path().string());
+    QVERIFY(form != nullptr);
+    const std::vector<TSeenWindow> seen = Click(form->Button1, {Type(list), Key(Qt::Key_Return), Key(Qt::Key_Return)});
+    QCOMPARE(seen.size(), std::size_t{3});
+    CHECK(CheckIsBox(seen[2], QStringLiteral("Współrzędne poza powiatem żółw-1"), false));
+    CHECK(CheckBothButtonsWork(*form, true));
+}
+
+void TWindowTest::TypedNameThatDoesNotExistEndsInTheErrorBox() {
+    base_ = std::make_unique<TTempDir>();
+    lists_ = std::make_unique<TTempDir>();
+    WriteControlFiles();
+    std::unique_ptr<TForm1> form = OpenWindowIn(base_->Path().string());
+    QVERIFY(form != nullptr);
+    const std::string missing = *lists_ / "nie_ma.txt";
+    const std::vector<TSeenWindow> seen =
+        Click(form->Button3, {Type(missing), Key(Qt::Key_Return), Key(Qt::Key_Return)});
+    QCOMPARE(seen.size(), std::size_t{3});
+    QVERIFY(seen[0].IsFileDialog);
+    QVERIFY(!seen[0].KeptOpen);
+    CHECK(CheckIsBox(seen[1], QString::fromStdString(missing), false));
+    CHECK(CheckIsBox(seen[2], QStringLiteral("File not found."), true));
+    QVERIFY(!std::filesystem::exists(*lists_ / "wynik_1965.txt"));
+    QCOMPARE(form->focusWidget(), form->Button3);
+    CHECK(CheckBothButtonsWork(*form, true));
+}
+
+void TWindowTest::LongTextIsBrokenAtHalfTheScreenWidth() {
+    base_ = std::make_unique<TTempDir>();
+    lists_ = std::make_unique<TTempDir>();
+    WriteControlFiles();
+    std::unique_ptr<TForm1> form = OpenWindowIn(base_->Path().string());
+    QVERIFY(form != nullptr);
+    const std::string list = *lists_ / "lista punktow z pomiaru sytuacyjnego wykonanego w grudniu 2013 roku.txt";
+    WriteFile(list, "");
+    const std::vector<TSeenWindow> seen = Click(form->Button1, {Type(list), Key(Qt::Key_Return), Key(Qt::Key_Return)});
+    QCOMPARE(seen.size(), std::size_t{3});
+    CHECK(CheckIsBox(seen[1], QString::fromStdString(list), false));
+    const int halfScreen = QGuiApplication::primaryScreen()->geometry().width() / 2;
+    QVERIFY(QFontMetrics(QApplication::font()).horizontalAdvance(QString::fromStdString(list)) > halfScreen);
+    QVERIFY(seen[1].TextWidth <= halfScreen);
+    QVERIFY(seen[1].TextWidth > halfScreen / 2);
+}
+
+void TWindowTest::PathLongerThanTheLimitIsACancellation_data() {
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("at the limit") << int(MaxChosenPathLength) << true;
+    QTest::newRow("one past the limit") << int(MaxChosenPathLength) + 1 << false;
+}
+
+void TWindowTest::PathLongerThanTheLimitIsACancellation() {
+    QFETCH(int, length);
+    QFETCH(bool, accepted);
+    base_ = std::make_unique<TTempDir>();
+    lists_ = std::make_unique<TTempDir>();
+    WriteControlFiles();
+    const std::string dir = lists_->Path().string();
+    const std::string list = dir + "/" + std::string(static_cast<std::size_t>(length) - dir.size() - 1, 'p');
+    QCOMPARE(list.size(), static_cast<std::size_t>(length));
+    WriteFile(list, "");
+    std::unique_ptr<TForm1> form = OpenWindowIn(base_->Path().string());
+    QVERIFY(form != nullptr);
+    const std::vector<TSeenWindow> seen =
+        Click(form->Button1, {Type(list), Key(Qt::Key_Return), Key(Qt::Key_Return)});
+    QVERIFY(!seen.empty());
+    QVERIFY(!seen[0].KeptOpen);
+    if (accepted) {
+        QCOMPARE(seen.size(), std::size_t{3});
+        CHECK(CheckIsBox(seen[1], QString::fromStdString(list), false));
+        QVERIFY(std::filesystem::exists(dir + "/wynik_2000.txt"));
+    } else {
+        QCOMPARE(seen.size(), std::size_t{2});
+        CHECK(CheckIsBox(seen[1], Utf8(Profile1965To2000().Texts.MsgCancelled), false));
+        QVERIFY(!std::filesystem::exists(dir + "/wynik_2000.txt"));
+    }
+}
+
+QTEST_MAIN(TWindowTest)
+#include "window_test.moc"
