@@ -42,7 +42,15 @@ void TResultWriter::Flush() {
     // The buffer is emptied first so that a failed write is not tried again on close.
     std::string pending;
     pending.swap(buffer_);
-    file_.WriteAll(pending.data(), pending.size());
+    try {
+        file_.WriteAll(pending.data(), pending.size());
+    } catch (const TFileError&) {
+        // A write cut short by a full disk leaves part of a line, whose cut coordinate
+        // could pass for a value; shortening a file frees space, so this succeeds.
+        (void)::ftruncate(file_.Descriptor(), static_cast<off_t>(written_));
+        throw;
+    }
+    written_ += pending.size();
     pending.clear();
     buffer_.swap(pending);
 }

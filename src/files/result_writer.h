@@ -2,6 +2,7 @@
 // The result file: text lines ended by CR LF, buffered, written out when the buffer
 // fills and when the file is closed.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -19,7 +20,8 @@ public:
     // Takes an open file, positioned where the result starts, for writing.
     explicit TResultWriter(TPosixFile file);
 
-    // Appends text and a CR LF line end.
+    // Appends text and a CR LF line end. When writing out fails (a full disk), the file
+    // is cut back to the whole lines written before, so it never ends in part of a line.
     void WriteLine(std::string_view text);
 
     // Writes out the buffer, forces it to the disk and closes the file; raises the
@@ -35,6 +37,7 @@ private:
     void Flush();
     TPosixFile file_;
     std::string buffer_;
+    std::uint64_t written_ = 0;  // bytes on disk, always whole lines
 };
 
 }  // namespace transformacja

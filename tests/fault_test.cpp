@@ -1,0 +1,748 @@
+// Failing file systems and hostile input. Every case runs twice: through the
+// command-line program (messages, error text, exit status) and through scripted
+// dialogs in this process (the same texts, no descriptor left open, and a next run
+// that converts). After each, the input is byte for byte what it was and the result
+// is as the case says: absent, untouched, exactly the lines before the failure, or
+// whole lines of the full result and nothing of a line cut short.
+//
+// Permission bits stop nothing for root, so the permission cases run as user 65534
+// with no groups: the program under setpriv, the scripted run with the effective ids
+// switched for the run's duration. They are skipped, with the reason, only where
+// neither is possible.
+
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "files/control_file.h"
+#include "files/file_error.h"
+#include "files/point_line.h"
+#include "files/result_line.h"
+#include "files/result_writer.h"
+#include "run/transformation_run.h"
+#include "test_support.h"
+
+namespace transformacja {
+namespace {
+
+namespace fs = std::filesystem;
+using fixtures::ControlFileBytes;
+using fixtures::GridRecords;
+using fixtures::ReadFile;
+using fixtures::RunProcess;
+using fixtures::TProcessResult;
+using fixtures::TTempDir;
+using fixtures::WriteFile;
+
+const std::string kCli = TRANSFORMACJA_CLI_PATH;
+const std::string kSetpriv = "/usr/bin/setpriv";
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNogroup = 65534;
+
+constexpr int kExitConverted = 0;
+constexpr int kExitRefused = 1;
+constexpr int kExitFileFailure = 2;
+
+const std::string kGoodLine = "12 5530000.00 4736000.00 opis";
+
+std::size_t OpenDescriptors() {
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+// Lets user 65534 reach a fixture folder; mkdtemp makes it 0700.
+void OpenToAll(const fs::path& dir, fs::perms perms = fs::perms::all) {
+    fs::permissions(dir, perms, fs::perm_options::replace);
+}
+
+// ---- running as an unprivileged user ----------------------------------------------
+
+// Switches this process's effective user and group to 65534, with no supplementary
+// groups, until destroyed. Only root can, and root can switch back.
+class TUnprivilegedScope {
+public:
+    TUnprivilegedScope() {
+        groups_.resize(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
+        if (!groups_.empty()) groups_.resize(static_cast<std::size_t>(::getgroups(static_cast<int>(groups_.size()), groups_.data())));
+        ok_ = ::setgroups(0, nullptr) == 0 && ::setegid(kNogroup) == 0 && ::seteuid(kNobody) == 0;
+    }
+    ~TUnprivilegedScope() {
+        if (::seteuid(0) != 0 || ::setegid(0) != 0 || ::setgroups(groups_.size(), groups_.data()) != 0) std::abort();
+    }
+    bool Ok() const { return ok_; }
+
+private:
+    std::vector<gid_t> groups_;
+    bool ok_ = false;
+};
+
+// How this machine lets the permission cases run.
+struct TPrivilegeSupport {
+    bool AsRoot = false;         // the cases need a switch to user 65534
+    bool CliPossible = false;    // the program can be run so that permission bits bind
+    bool InProcessPossible = false;
+    std::string Why;             // why not, when one is impossible
+};
+
+// True when a file of mode 0000 cannot be opened and one of 0644 can, as the
+// scripted run would open them.
+bool BitsBindInProcess(const std::string& locked, const std::string& open) {
+    auto opens = [](const std::string& path) {
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) ::close(fd);
+        return fd >= 0;
+    };
+    return !opens(locked) && opens(open);
+}
+
+TPrivilegeSupport ProbePrivileges() {
+    TPrivilegeSupport s;
+    s.AsRoot = ::geteuid() == 0;
+    TTempDir probe;
+    OpenToAll(probe.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    const std::string locked = probe / "locked", open = probe / "open";
+    WriteFile(locked, "x");
+    WriteFile(open, "x");
+    fs::permissions(locked, fs::perms::none);
+    fs::permissions(open, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::others_read);
+    if (!s.AsRoot) {
+        s.CliPossible = s.InProcessPossible = BitsBindInProcess(locked, open);
+        if (!s.CliPossible) s.Why = "permission bits do not bind for this user (a capability overrides them)";
+        return s;
+    }
+    {
+        TUnprivilegedScope nobody;
+        s.InProcessPossible = nobody.Ok() && BitsBindInProcess(locked, open);
+    }
+    if (!fs::exists(kSetpriv)) {
+        s.Why = "no " + kSetpriv + " to run the program as user 65534";
+    } else {
+        // The temporary folder itself must be reachable by user 65534.
+        auto probeAs = [&](const std::string& test, const std::string& path) {
+            return RunProcess(kSetpriv, {"--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/test", test, path},
+                              {})
+                       .ExitStatus == 0;
+        };
+        s.CliPossible = probeAs("-r", open) && !probeAs("-r", locked);
+        if (!s.CliPossible) s.Why = "user 65534 cannot reach " + probe.Path().string() + " or bits do not bind";
+    }
+    if (!s.InProcessPossible && s.Why.empty()) s.Why = "this process cannot switch to user 65534";
+    return s;
+}
+
+const TPrivilegeSupport& Privileges() {
+    static const TPrivilegeSupport support = ProbePrivileges();
+    return support;
+}
+
+// ---- scripted dialogs -----------------------------------------------------------------
+
+class TScriptedDialogs : public IUserDialogs {
+public:
+    TScriptedDialogs(std::string choice, std::function<void()> beforeReturning)
+        : choice_(std::move(choice)), beforeReturning_(std::move(beforeReturning)) {}
+    void ShowMessageBox(const std::string& text) override { Messages.push_back(text); }
+    std::optional<std::string> ChooseInputFile() override {
+        ++DialogsShown;
+        if (beforeReturning_) beforeReturning_();
+        return choice_;
+    }
+    std::vector<std::string> Messages;
+    int DialogsShown = 0;
+
+private:
+    std::string choice_;
+    std::function<void()> beforeReturning_;
+};
+
+// ---- the cases --------------------------------------------------------------------------
+
+// What one run showed, whichever way it ran.
+struct TSeen {
+    std::vector<std::string> Messages;  // boxes in order (the program's standard output lines)
+    std::string Error;                  // the error box ("" when none)
+    int Status = -1;                    // the program's exit status
+    int DialogsShown = -1;              // scripted runs only
+};
+
+// What a case leaves on disk where the result would go.
+enum class TResultState {
+    Absent,         // no file or folder of the result's name
+    Untouched,      // whatever was there before, byte for byte (a file) or entry for entry (a folder)
+    Exactly,        // exactly ExpectedResult
+    WholeLinePrefix,  // whole CR LF lines that begin ExpectedResult, at most the size limit
+};
+
+// The files of one case, made afresh for every run of it.
+struct TPrepared {
+    std::string BaseDir;  // where the control files are sought (the program's working directory)
+    std::string Chosen;   // the path the dialog returns
+    std::string ResultPath;
+    std::optional<std::string> InputBytes;  // what the input holds, when it is a file
+};
+
+struct TFaultCase {
+    std::string Name{};
+    std::function<TPrepared()> Prepare{};
+    bool PathShown = true;           // the chosen path is the first box
+    std::string Message{};           // the box that ends the run, "" when a file failure ends it
+    std::string Error{};             // the error box, "" when a message ends it
+    int Status = kExitFileFailure;
+    TResultState Result = TResultState::Absent;
+    std::string ExpectedResult{};    // for Exactly and WholeLinePrefix
+    bool Unprivileged = false;       // permission bits must bind
+    long FileSizeLimit = -1;         // RLIMIT_FSIZE of the run, bytes
+    std::function<void()> BeforeDialogReturns{};  // scripted runs only; such a case skips the program
+    bool DialogShown = true;
+    std::function<void()> Restore{};  // after the run: makes the fixtures readable again for the checks
+};
+
+// Equal byte strings; a difference in a large one is shown by where it starts.
+void ExpectSameBytes(const std::string& actual, const std::string& expected) {
+    if (actual.size() + expected.size() < 4000) {
+        EXPECT_EQ(actual, expected);
+        return;
+    }
+    const auto diff = std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
+    EXPECT_TRUE(actual == expected) << "sizes " << actual.size() << " and " << expected.size()
+                                    << ", first difference at byte " << (diff.first - actual.begin());
+}
+
+std::string Snapshot(const std::string& path) {
+    std::error_code error;
+    const fs::file_status st = fs::symlink_status(path, error);
+    if (!fs::exists(st)) return "<absent>";
+    if (fs::is_directory(st)) {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(path)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        std::string listing = "<folder>";
+        for (const std::string& n : names) listing += " " + n;
+        return listing;
+    }
+    if (fs::is_symlink(st)) return "<link> " + fs::read_symlink(path).string();
+    return "<file> " + ReadFile(path);
+}
+
+class FaultTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Folders user 65534 may enter and read; each case narrows what it needs.
+        OpenToAll(base.Path());
+        OpenToAll(lists.Path());
+        WriteControlFiles(base.Path().string(), ControlCapacity);
+        WriteControlFiles(good.Path().string(), ControlCapacity);
+        WriteFile(good / "punkty.txt", kGoodLine + "\n");
+    }
+
+    static void WriteControlFiles(const std::string& dir, std::size_t records) {
+        WriteFile(dir + "/dost65.bin", ControlFileBytes(GridRecords(Profile1965To2000(), records, 0.1, -0.2)));
+        WriteFile(dir + "/dost20.bin", ControlFileBytes(GridRecords(Profile2000To1965(), records, -0.1, 0.2)));
+    }
+
+    // The result line the run writes for one input line, with the control file of dir.
+    static std::string ExpectedLine(const std::string& dir, const std::string& inputLine) {
+        const TDirectionProfile& profile = Profile1965To2000();
+        TPointLine line = std::get<TPointLine>(ParsePointLine(inputLine));
+        auto table = std::make_unique<TControlTable>();
+        TPosixFile file = OpenControlFile(dir, profile);
+        LoadControlTable(file, *table);
+        TPlanePoint p = TransformPoint(profile.Params, *table, line.X, line.Y);
+        return FormatResultLine(profile, line, p.X, p.Y) + "\r\n";
+    }
+
+    // A point list of lists/name holding bytes, with the control files of base.
+    TPrepared List(const std::string& name, const std::string& bytes) {
+        const std::string path = lists / name;
+        WriteFile(path, bytes);
+        fs::remove_all(lists / "wynik_2000.txt");
+        return {base.Path().string(), path, lists / "wynik_2000.txt", bytes};
+    }
+
+    TSeen RunProgram(const TFaultCase& c, const TPrepared& p) {
+        std::string program = kCli;
+        std::vector<std::string> args = {"1965-2000", p.Chosen};
+        if (c.Unprivileged && Privileges().AsRoot) {
+            args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", kCli});
+            program = kSetpriv;
+        }
+        TProcessResult r = RunProcess(program, args, {p.BaseDir, {{"LC_ALL", "pl_PL.UTF-8"}}, c.FileSizeLimit});
+        TSeen seen;
+        seen.Status = r.ExitStatus;
+        std::size_t start = 0;
+        for (std::size_t end; (end = r.Out.find('\n', start)) != std::string::npos; start = end + 1)
+            seen.Messages.push_back(r.Out.substr(start, end - start));
+        EXPECT_EQ(start, r.Out.size()) << "standard output does not end with a line end";
+        if (!r.Err.empty()) {
+            EXPECT_EQ(r.Err.back(), '\n');
+            seen.Error = r.Err.substr(0, r.Err.size() - 1);
+        }
+        return seen;
+    }
+
+    TSeen RunScripted(const TFaultCase& c, const TPrepared& p) {
+        TScriptedDialogs dialogs(p.Chosen, c.BeforeDialogReturns);
+        TSeen seen;
+        auto run = [&] {
+            try {
+                TRunOutcome outcome = RunTransformation(Profile1965To2000(), p.BaseDir, dialogs);
+                seen.Status = outcome == TRunOutcome::Converted ? kExitConverted : kExitRefused;
+            } catch (const TFileError& e) {
+                seen.Error = ErrorBoxText(e.what());
+                seen.Status = kExitFileFailure;
+            }
+        };
+        std::optional<TUnprivilegedScope> nobody;
+        if (c.Unprivileged && Privileges().AsRoot) {
+            nobody.emplace();
+            if (!nobody->Ok()) ADD_FAILURE() << "cannot switch to user 65534";
+        }
+        if (c.FileSizeLimit >= 0) {
+            struct rlimit saved {}, limited {};
+            ::getrlimit(RLIMIT_FSIZE, &saved);
+            limited = saved;
+            limited.rlim_cur = static_cast<rlim_t>(c.FileSizeLimit);
+            auto* previous = ::signal(SIGXFSZ, SIG_IGN);
+            ::setrlimit(RLIMIT_FSIZE, &limited);
+            run();
+            ::setrlimit(RLIMIT_FSIZE, &saved);
+            ::signal(SIGXFSZ, previous);
+        } else {
+            run();
+        }
+        nobody.reset();
+        seen.Messages = dialogs.Messages;
+        seen.DialogsShown = dialogs.DialogsShown;
+        return seen;
+    }
+
+    void CheckSeen(const TFaultCase& c, const TPrepared& p, const TSeen& seen) {
+        std::vector<std::string> expected;
+        if (c.PathShown) expected.push_back(p.Chosen);
+        if (!c.Message.empty()) expected.push_back(c.Message);
+        EXPECT_EQ(seen.Messages, expected);
+        EXPECT_EQ(seen.Error, c.Error);
+        EXPECT_EQ(seen.Status, c.Status);
+        if (seen.DialogsShown >= 0) {
+            EXPECT_EQ(seen.DialogsShown, c.DialogShown ? 1 : 0);
+        }
+    }
+
+    void CheckFiles(const TFaultCase& c, const TPrepared& p, const std::string& resultBefore) {
+        if (c.Restore) c.Restore();
+        if (p.InputBytes) {
+            ExpectSameBytes(ReadFile(p.Chosen), *p.InputBytes);
+        }
+        switch (c.Result) {
+            case TResultState::Absent:
+                EXPECT_EQ(Snapshot(p.ResultPath), "<absent>");
+                break;
+            case TResultState::Untouched:
+                EXPECT_EQ(Snapshot(p.ResultPath), resultBefore);
+                break;
+            case TResultState::Exactly:
+                ExpectSameBytes(Snapshot(p.ResultPath), "<file> " + c.ExpectedResult);
+                break;
+            case TResultState::WholeLinePrefix: {
+                ASSERT_TRUE(fs::is_regular_file(p.ResultPath));
+                const std::string result = ReadFile(p.ResultPath);
+                EXPECT_LE(result.size(), static_cast<std::size_t>(c.FileSizeLimit));
+                EXPECT_TRUE(result.empty() || result.ends_with("\r\n")) << "the result ends inside a line";
+                EXPECT_EQ(c.ExpectedResult.compare(0, result.size(), result), 0) << "the result is not the full result's start";
+                break;
+            }
+        }
+    }
+
+    // The run after a failure, in the same process, converts as ever.
+    void CheckNextRunWorks() {
+        TScriptedDialogs dialogs(good / "punkty.txt", nullptr);
+        EXPECT_EQ(RunTransformation(Profile1965To2000(), good.Path().string(), dialogs), TRunOutcome::Converted);
+        EXPECT_EQ(dialogs.Messages.back(), "Wynik w pliku :" + (good / "wynik_2000.txt"));
+        EXPECT_EQ(ReadFile(good / "wynik_2000.txt"), ExpectedLine(good.Path().string(), kGoodLine));
+    }
+
+    void Check(const TFaultCase& c) {
+        SCOPED_TRACE(c.Name);
+        if (c.Unprivileged && !Privileges().CliPossible && !Privileges().InProcessPossible) {
+            ADD_FAILURE() << "a permission case without a way to run it";
+            return;
+        }
+        const bool programToo = !c.BeforeDialogReturns && (!c.Unprivileged || Privileges().CliPossible);
+        const bool scripted = !c.Unprivileged || Privileges().InProcessPossible;
+        if (c.Unprivileged && (!programToo || !scripted))
+            std::printf("[   NOTE   ] %s: one way only: %s\n", c.Name.c_str(), Privileges().Why.c_str());
+        if (programToo) {
+            SCOPED_TRACE("through transformacja-cli");
+            TPrepared p = c.Prepare();
+            const std::string before = Snapshot(p.ResultPath);
+            CheckSeen(c, p, RunProgram(c, p));
+            CheckFiles(c, p, before);
+        }
+        if (scripted) {
+            SCOPED_TRACE("through scripted dialogs");
+            TPrepared p = c.Prepare();
+            const std::string before = Snapshot(p.ResultPath);
+            const std::size_t descriptors = OpenDescriptors();
+            CheckSeen(c, p, RunScripted(c, p));
+            EXPECT_EQ(OpenDescriptors(), descriptors) << "a file stayed open";
+            CheckFiles(c, p, before);
+            CheckNextRunWorks();
+            EXPECT_EQ(OpenDescriptors(), descriptors) << "a file stayed open";
+        }
+    }
+
+    TTempDir base;   // control files of the cases
+    TTempDir lists;  // point lists of the cases
+    TTempDir good;   // control files and a list for the run after each case
+    const std::string badNumber{Profile1965To2000().Texts.MsgBadNumber};
+    const std::string noControlFile{Profile1965To2000().Texts.MsgNoControlFile};
+};
+
+const fs::perms kReadOnlyFolder = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                  fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+
+TEST_F(FaultTest, ChosenInputThatCannotBeOpened) {
+    const std::string vanishing = lists / "znika.txt";
+    const TFaultCase cases[] = {
+        {.Name = "the input is a folder",
+         .Prepare = [&] {
+             fs::create_directories(lists / "katalog");
+             return TPrepared{base.Path().string(), lists / "katalog", lists / "wynik_2000.txt", std::nullopt};
+         },
+         .Error = "File access denied."},
+        {.Name = "the input vanishes between the dialog and the open",
+         .Prepare = [&] {
+             TPrepared p = List("znika.txt", kGoodLine + "\n");
+             p.InputBytes.reset();
+             return p;
+         },
+         .Error = "File not found.",
+         .BeforeDialogReturns = [&] { fs::remove(vanishing); }},
+    };
+    for (const TFaultCase& c : cases) Check(c);
+}
+
+TEST_F(FaultTest, ResultNameThatIsAFolder) {
+    Check({.Name = "the result name is a folder",
+           .Prepare = [&] {
+               TPrepared p = List("punkty.txt", kGoodLine + "\n");
+               fs::create_directories(p.ResultPath);
+               WriteFile(p.ResultPath + "/w_srodku.txt", "x");
+               return p;
+           },
+           .Error = "File access denied.",
+           .Result = TResultState::Untouched});
+}
+
+TEST_F(FaultTest, ControlFileThatIsNotAFile) {
+    const std::string control = base / "dost65.bin";
+    auto resetControl = [&] {
+        fs::remove_all(control);
+        WriteControlFiles(base.Path().string(), ControlCapacity);
+    };
+    const TFaultCase cases[] = {
+        {.Name = "the control file is a folder",
+         .Prepare = [&] {
+             fs::remove_all(control);
+             fs::create_directory(control);
+             return List("punkty.txt", kGoodLine + "\n");
+         },
+         .PathShown = false,
+         .Message = noControlFile,
+         .Status = kExitRefused,
+         .DialogShown = false,
+         .Restore = resetControl},
+        {.Name = "the control file is a dangling link",
+         .Prepare = [&] {
+             fs::remove_all(control);
+             fs::create_symlink(base / "nie_ma.bin", control);
+             return List("punkty.txt", kGoodLine + "\n");
+         },
+         .PathShown = false,
+         .Message = noControlFile,
+         .Status = kExitRefused,
+         .DialogShown = false,
+         .Restore = resetControl},
+    };
+    for (const TFaultCase& c : cases) Check(c);
+}
+
+TEST_F(FaultTest, PermissionsThatRefuseTheRun) {
+    const TPrivilegeSupport& privileges = Privileges();
+    if (!privileges.CliPossible && !privileges.InProcessPossible)
+        GTEST_SKIP() << "the permission cases cannot run here: " << privileges.Why;
+    const std::string control = base / "dost65.bin";
+    const TFaultCase cases[] = {
+        {.Name = "the input is unreadable",
+         .Prepare = [&] {
+             TPrepared p = List("tajne.txt", kGoodLine + "\n");
+             fs::permissions(p.Chosen, fs::perms::owner_write, fs::perm_options::replace);
+             return p;
+         },
+         .Error = "File access denied.",
+         .Unprivileged = true,
+         .Restore = [&] { fs::permissions(lists / "tajne.txt", fs::perms::owner_read, fs::perm_options::add); }},
+        {.Name = "the input folder is read-only",
+         .Prepare = [&] {
+             OpenToAll(lists.Path());
+             TPrepared p = List("punkty.txt", kGoodLine + "\n");
+             OpenToAll(lists.Path(), kReadOnlyFolder);
+             return p;
+         },
+         .Error = "File access denied.",
+         .Unprivileged = true,
+         .Restore = [&] { OpenToAll(lists.Path()); }},
+        {.Name = "the result exists write-protected in a read-only folder",
+         .Prepare = [&] {
+             OpenToAll(lists.Path());
+             TPrepared p = List("punkty.txt", kGoodLine + "\n");
+             WriteFile(p.ResultPath, "poprzedni wynik\r\n");
+             fs::permissions(p.ResultPath, fs::perms::owner_read | fs::perms::others_read, fs::perm_options::replace);
+             OpenToAll(lists.Path(), kReadOnlyFolder);
+             return p;
+         },
+         .Error = "File access denied.",
+         .Result = TResultState::Untouched,
+         .Unprivileged = true,
+         .Restore = [&] { OpenToAll(lists.Path()); }},
+        {.Name = "the control file is unreadable",
+         .Prepare = [&] {
+             WriteControlFiles(base.Path().string(), ControlCapacity);
+             fs::permissions(control, fs::perms::owner_write, fs::perm_options::replace);
+             return List("punkty.txt", kGoodLine + "\n");
+         },
+         .PathShown = false,
+         .Error = "File access denied.",
+         .Unprivileged = true,
+         .DialogShown = false,
+         .Restore = [&] { fs::permissions(control, fs::perms::owner_read, fs::perm_options::add); }},
+    };
+    for (const TFaultCase& c : cases) Check(c);
+    if (!privileges.CliPossible || !privileges.InProcessPossible)
+        std::printf("[   NOTE   ] permission cases ran one way only: %s\n", privileges.Why.c_str());
+}
+
+TEST_F(FaultTest, DiskFillsWhileTheResultIsWritten) {
+    // 20000 result lines fill the writer's buffer a dozen times; 50 do not fill it once,
+    // so they meet the full disk only when the buffer is written out at the end. (The
+    // limit binds the program's captured output too, so it leaves room for that.)
+    auto listOf = [](int lines) {
+        std::string content;
+        for (int i = 0; i < lines; ++i)
+            content += std::to_string(i) + " " + std::to_string(5490000 + i * 3) + ".25 4736000,5 opis\n";
+        return content;
+    };
+    const std::string many = listOf(20000), few = listOf(50);
+    auto fullResult = [&](const std::string& content) {
+        TTempDir dir;
+        WriteFile(dir / "p.txt", content);
+        TScriptedDialogs dialogs(dir / "p.txt", nullptr);
+        EXPECT_EQ(RunTransformation(Profile1965To2000(), base.Path().string(), dialogs), TRunOutcome::Converted);
+        return ReadFile(dir / "wynik_2000.txt");
+    };
+    const std::string manyResult = fullResult(many), fewResult = fullResult(few);
+    ASSERT_GT(manyResult.size(), 500000u);
+    ASSERT_LT(fewResult.size(), 10000u);
+
+    struct TRow {
+        const char* name;
+        const std::string& content;
+        const std::string& result;
+        long limit;
+        bool keepsLines;  // whole blocks fit before the disk is full
+    } rows[] = {
+        {"in the middle of the result, at once", many, manyResult, 1000, false},
+        {"in the middle of the result, after some blocks", many, manyResult, 200000, true},
+        {"when the buffered result is written out at the end", few, fewResult, 1000, false},
+    };
+    for (const TRow& row : rows) {
+        Check({.Name = row.name,
+               .Prepare = [&] { return List("punkty.txt", row.content); },
+               .Error = "Disk full.",
+               .Result = TResultState::WholeLinePrefix,
+               .ExpectedResult = row.result,
+               .FileSizeLimit = row.limit});
+        EXPECT_EQ(fs::file_size(lists / "wynik_2000.txt") > 0, row.keepsLines) << row.name;
+    }
+}
+
+TEST_F(FaultTest, BinaryAndMisencodedInputs) {
+    // A PNG picture's first bytes: signature, header chunk, a little data.
+    const char kPng[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0{\0\0\0\x96\x08\x02\0\0\0\x1f\x15\xc4\x89"
+                          "\0\0\0\x0cIDATx\x9c\x63\xf8\xff\xff?\0\x05\xfe\x02\xfe\xa7\x35\x81\x84";
+    const std::string png(kPng, sizeof kPng - 1);
+    std::string utf16 = "\xFF\xFE";
+    for (char c : kGoodLine + "\r\n") utf16 += std::string{c, '\0'};
+    const std::string withNul("12 5530000.00 4736000.00 a\0b\n", 29);
+    const std::string nulInNumber("12 5530000.00\0 4736000.00\n", 26);
+    const std::string nulLine = kGoodLine + "\n" + std::string(40, '\0') + "\n" + kGoodLine + "\n";
+    const std::string bom = "\xEF\xBB\xBF" + kGoodLine + "\n";
+    const std::string line1 = ExpectedLine(base.Path().string(), kGoodLine);
+
+    const TFaultCase cases[] = {
+        {.Name = "the control file itself",
+         .Prepare = [&] {
+             return TPrepared{base.Path().string(), base / "dost65.bin", base / "wynik_2000.txt",
+                              ReadFile(base / "dost65.bin")};
+         },
+         .Message = badNumber, .Status = kExitRefused, .Result = TResultState::Exactly},
+        {.Name = "a picture", .Prepare = [&] { return List("herb.png", png); },
+         .Message = badNumber, .Status = kExitRefused, .Result = TResultState::Exactly},
+        {.Name = "a UTF-16 list", .Prepare = [&] { return List("utf16.txt", utf16); },
+         .Message = badNumber, .Status = kExitRefused, .Result = TResultState::Exactly},
+        {.Name = "a NUL byte in the text is carried", .Prepare = [&] { return List("nul.txt", withNul); },
+         .Message = "Wynik w pliku :" + (lists / "wynik_2000.txt"), .Status = kExitConverted,
+         .Result = TResultState::Exactly,
+         .ExpectedResult = ExpectedLine(base.Path().string(), std::string("12 5530000.00 4736000.00 a\0b", 28))},
+        {.Name = "a NUL byte in a number", .Prepare = [&] { return List("nul.txt", nulInNumber); },
+         .Message = badNumber, .Status = kExitRefused, .Result = TResultState::Exactly},
+        {.Name = "a line of NUL bytes after a good line", .Prepare = [&] { return List("nul.txt", nulLine); },
+         .Message = badNumber, .Status = kExitRefused, .Result = TResultState::Exactly, .ExpectedResult = line1},
+        {.Name = "a UTF-8 byte-order mark joins the number", .Prepare = [&] { return List("bom.txt", bom); },
+         .Message = "Wynik w pliku :" + (lists / "wynik_2000.txt"), .Status = kExitConverted,
+         .Result = TResultState::Exactly, .ExpectedResult = "\xEF\xBB\xBF" + line1},
+    };
+    for (const TFaultCase& c : cases) Check(c);
+}
+
+TEST_F(FaultTest, HugeInputs) {
+    // The reader and the writer are what these test; a control file of a few records
+    // keeps the conversion itself short (its speed is the benchmarks' business).
+    WriteControlFiles(base.Path().string(), 16);
+    const std::size_t hundredMegabytes = std::size_t{100} << 20;
+    const std::string done = "Wynik w pliku :" + (lists / "wynik_2000.txt");
+
+    {
+        const std::string text = " " + std::string(hundredMegabytes, 'x');
+        std::string expected = ExpectedLine(base.Path().string(), "12 5530000.00 4736000.00");
+        expected.insert(expected.size() - 2, text);
+        Check({.Name = "a 100 MB line of text after a point",
+               .Prepare = [&] { return List("dlugi.txt", "12 5530000.00 4736000.00" + text + "\n"); },
+               .Message = done, .Status = kExitConverted, .Result = TResultState::Exactly,
+               .ExpectedResult = expected});
+    }
+    Check({.Name = "a 100 MB line without a space",
+           .Prepare = [&] { return List("dlugi.txt", std::string(hundredMegabytes, '7')); },
+           .Message = badNumber, .Status = kExitRefused, .Result = TResultState::Exactly});
+    fs::remove(lists / "dlugi.txt");
+    fs::remove(lists / "wynik_2000.txt");
+
+    std::string million;
+    million.reserve(30'000'000);
+    for (int i = 0; i < 1'000'000; ++i)
+        million += std::to_string(i) + " " + std::to_string(5490000 + i % 60000) + ".5 " +
+                   std::to_string(4710000 + i % 50000) + ",25\n";
+    const std::string first = ExpectedLine(base.Path().string(), "0 5490000.5 4710000.25");
+    const std::string last = ExpectedLine(base.Path().string(), "999999 5529999.5 4759999.25");
+    for (int way = 0; way < 2; ++way) {
+        SCOPED_TRACE(way == 0 ? "a million lines through transformacja-cli" : "a million lines, scripted");
+        WriteFile(lists / "milion.txt", million);
+        const std::size_t descriptors = OpenDescriptors();
+        if (way == 0) {
+            TProcessResult r = RunProcess(kCli, {"1965-2000", lists / "milion.txt"}, {base.Path().string(), {}, -1});
+            EXPECT_EQ(r.ExitStatus, 0);
+            EXPECT_EQ(r.Out, lists / "milion.txt" + "\n" + done + "\n");
+        } else {
+            TScriptedDialogs dialogs(lists / "milion.txt", nullptr);
+            EXPECT_EQ(RunTransformation(Profile1965To2000(), base.Path().string(), dialogs), TRunOutcome::Converted);
+            EXPECT_EQ(dialogs.Messages.back(), done);
+            EXPECT_EQ(OpenDescriptors(), descriptors);
+            CheckNextRunWorks();
+        }
+        const std::string result = ReadFile(lists / "wynik_2000.txt");
+        EXPECT_EQ(std::count(result.begin(), result.end(), '\n'), 1'000'000);
+        EXPECT_EQ(result.substr(0, first.size()), first);
+        EXPECT_TRUE(result.ends_with("\n" + last));
+        EXPECT_EQ(ReadFile(lists / "milion.txt"), million);
+    }
+}
+
+TEST_F(FaultTest, ResultPathLongerThanPathMaxIsRefusedNeverCut) {
+    // An input path of 4095 bytes opens; its folder joined with "wynik_2000.txt", longer
+    // than "a.txt", is 4104 bytes, past what the system takes as a path.
+    constexpr std::size_t kPathMax = 4096;
+    const std::string name = "a.txt";
+    std::string dir = lists.Path().string();
+    const std::size_t dirLength = kPathMax - 1 - 1 - name.size();
+    while (dir.size() < dirLength) {
+        const std::size_t room = dirLength - dir.size() - 1;  // after the separator
+        // Never leave a last piece shorter than one character.
+        std::size_t piece = std::min<std::size_t>(200, room);
+        if (room > 200 && room - 200 < 2) piece = 150;
+        dir += "/" + std::string(piece, 'k');
+    }
+    ASSERT_EQ(dir.size(), dirLength);
+    fs::create_directories(dir);
+    const std::string input = dir + "/" + name;
+    ASSERT_EQ(input.size(), kPathMax - 1);
+    ASSERT_GT(dir.size() + 1 + std::string(Profile1965To2000().ResultFileName).size(), kPathMax);
+
+    Check({.Name = "a result path past 4096 bytes",
+           .Prepare = [&] {
+               WriteFile(input, kGoodLine + "\n");
+               return TPrepared{base.Path().string(), input, dir + "/wynik_2000.txt", kGoodLine + "\n"};
+           },
+           .Error = "Invalid filename.",
+           .Result = TResultState::Untouched});
+    // Nothing was created under a shortened name either.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{name});
+}
+
+// A failed write leaves only the whole lines written before it, never part of one.
+TEST(ResultWriterFaults, FailedWriteIsCutBackToWholeLines) {
+    TTempDir dir;
+    const std::string path = dir / "wynik.txt";
+    const std::string line(100, 'z');
+    for (long limit : {0L, 150L, 70000L, 140000L}) {
+        SCOPED_TRACE(limit);
+        WriteFile(dir / "in.txt", "x");
+        TPosixFile input(dir / "in.txt", O_RDONLY);
+        struct rlimit saved {}, limited {};
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        limited = saved;
+        limited.rlim_cur = static_cast<rlim_t>(limit);
+        auto* previous = ::signal(SIGXFSZ, SIG_IGN);
+        std::string failure;
+        {
+            TResultWriter writer(OpenResultFile(path, input));
+            ::setrlimit(RLIMIT_FSIZE, &limited);
+            try {
+                for (int i = 0; i < 2000; ++i) writer.WriteLine(line);
+                writer.Close();
+            } catch (const TFileError& e) {
+                failure = e.what();
+            }
+        }
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        ::signal(SIGXFSZ, previous);
+        EXPECT_EQ(failure, "Disk full");
+        const std::string result = ReadFile(path);
+        EXPECT_LE(result.size(), static_cast<std::size_t>(limit));
+        EXPECT_EQ(result.size() % (line.size() + 2), 0u);
+        EXPECT_EQ(result.find_first_not_of(line + "\r\n"), std::string::npos);
+        if (limit >= 140000) {
+            EXPECT_GT(result.size(), 0u);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace transformacja
