@@ -19,8 +19,8 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(transformacja::ApplicationIcon());
 
     transformacja::TForm1 Form1;
-    // The platform applies what the launcher asked for (a minimised or maximised start,
-    // -qwindowgeometry) to the first window shown.
+    // Qt applies the launcher's window options (-qwindowgeometry, and -geometry on X11)
+    // to the first window shown.
     Form1.show();
     return application.exec();
 }
