@@ -1,0 +1,97 @@
+// Fuzz target for the control-file loader.
+//
+// Each input is written as "dost65.bin" into a scratch folder and loaded as a run does
+// it: existence test, OpenControlFile, LoadControlTable. A file without a complete
+// record must be refused as "Read beyond end of file"; any other must fill exactly
+// min(size / 32, ControlCapacity) slots with the records' bits, never more. One point
+// is then mapped through the table, whatever doubles it holds.
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "files/control_file.h"
+#include "files/file_error.h"
+#include "fuzz_scratch.h"
+#include "transformation/point_transformation.h"
+
+namespace transformacja {
+namespace {
+
+[[noreturn]] void Fail(const char* what, std::size_t size) {
+    std::fprintf(stderr, "control_file_fuzzer: %s (file of %zu bytes)\n", what, size);
+    std::abort();
+}
+
+std::uint64_t LittleEndianBits(const std::uint8_t* bytes) {
+    std::uint64_t bits = 0;
+    for (int i = 7; i >= 0; --i) bits = (bits << 8) | bytes[i];
+    return bits;
+}
+
+bool SameBits(double stored, const std::uint8_t* bytes) {
+    return std::bit_cast<std::uint64_t>(stored) == LittleEndianBits(bytes);
+}
+
+// The table is large; one per process, filled with a marker before every load so
+// that a slot written past Count would be seen.
+TControlTable& Table() {
+    static auto table = std::make_unique<TControlTable>();
+    return *table;
+}
+
+constexpr double kMarker = -123456.75;
+
+}  // namespace
+}  // namespace transformacja
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace transformacja;
+    const TDirectionProfile& profile = Profile1965To2000();
+    const std::string& dir = fuzz::ScratchDir();
+    fuzz::WriteWholeFile(ControlFilePath(dir, profile), data, size);
+    if (!ControlFileExists(dir, profile)) Fail("a written control file is not found", size);
+
+    TControlTable& table = Table();
+    table.X.fill(kMarker);
+    table.Y.fill(kMarker);
+    table.DX.fill(kMarker);
+    table.DY.fill(kMarker);
+    table.Count = 99999;
+
+    TPosixFile file = OpenControlFile(dir, profile);
+    try {
+        LoadControlTable(file, table);
+    } catch (const TFileError& e) {
+        if (size >= ControlRecordSize) Fail("a file with a complete record is refused", size);
+        if (e.Code() != ReadBeyondEndCode || std::strcmp(e.what(), "Read beyond end of file") != 0)
+            Fail("a short file is refused with another failure", size);
+        return 0;
+    }
+    if (size < ControlRecordSize) Fail("a file without a complete record loads", size);
+    const std::size_t records = std::min(size / ControlRecordSize, ControlCapacity);
+    if (table.Count != records) Fail("Count is not the number of complete records", size);
+    for (std::size_t i = 0; i < records; ++i) {
+        const std::uint8_t* r = data + i * ControlRecordSize;
+        if (!SameBits(table.X[i], r) || !SameBits(table.Y[i], r + 8) || !SameBits(table.DX[i], r + 16) ||
+            !SameBits(table.DY[i], r + 24))
+            Fail("a slot does not hold its record's bits", size);
+    }
+    for (std::size_t i = records; i < ControlCapacity; ++i) {
+        if (table.X[i] != kMarker || table.Y[i] != kMarker || table.DX[i] != kMarker || table.DY[i] != kMarker)
+            Fail("a slot past Count was written", size);
+    }
+    file.Close();
+
+    // Whatever the table holds (NaN, infinities, coincident points), mapping a point
+    // must stay within defined behaviour.
+    (void)TransformPoint(profile.Params, table, 5530000.0, 4736000.0);
+    if (std::isfinite(table.X[0]) && std::isfinite(table.Y[0]))
+        (void)TransformPoint(profile.Params, table, table.X[0], table.Y[0]);
+    return 0;
+}
