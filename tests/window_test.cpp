@@ -16,6 +16,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <memory>
@@ -418,8 +419,10 @@ void TWindowTest::ChosenFileIsConvertedThroughTheRealDialogs() {
     const std::string content = InsideLine(profile, "12") + "\r\n" + InsideLine(profile, "A-7") + " słup\n";
     TTempDir reference;
     WriteFile(reference / "punkty.txt", content);
-    RunTransformation(profile, base_->Path().string(), *std::make_unique<TScriptedDialogs>(reference / "punkty.txt"));
+    TScriptedDialogs scripted(reference / "punkty.txt");
+    QCOMPARE(RunTransformation(profile, base_->Path().string(), scripted), TRunOutcome::Converted);
     const std::string expected = ReadFile(reference / std::string(profile.ResultFileName));
+    QCOMPARE(std::count(expected.begin(), expected.end(), '\n'), 2);
 
     std::unique_ptr<TForm1> form = OpenWindowIn(base_->Path().string());
     QVERIFY(form != nullptr);
@@ -435,7 +438,7 @@ void TWindowTest::ChosenFileIsConvertedThroughTheRealDialogs() {
     QCOMPARE(seen[0].FileMode, QFileDialog::AnyFile);
     QCOMPARE(seen[0].AcceptMode, QFileDialog::AcceptOpen);
     QCOMPARE(seen[0].NameFilters, QStringList{QStringLiteral("All Files (*)")});  // Qt's "no filter"
-    QVERIFY(seen[0].Title != QCoreApplication::applicationName());  // Qt's own "Open"
+    QCOMPARE(seen[0].Title, QStringLiteral("Open"));  // no caption of its own: Qt's default
     CHECK(CheckIsBox(seen[1], QString::fromStdString(list), false));
     const std::string result = *lists_ / std::string(profile.ResultFileName);
     CHECK(CheckIsBox(seen[2], Utf8(profile.Texts.MsgDone) + QString::fromStdString(result), false));
