@@ -139,7 +139,9 @@ TPrivilegeSupport ProbePrivileges() {
                        .ExitStatus == 0;
         };
         s.CliPossible = probeAs("-r", open) && !probeAs("-r", locked);
-        if (!s.CliPossible) s.Why = "user 65534 cannot reach " + probe.Path().string() + " or bits do not bind";
+        if (!s.CliPossible)
+            s.Why = "user 65534 cannot reach files in the temporary folder " +
+                    fs::temp_directory_path().string() + ", or permission bits do not bind for it";
     }
     if (!s.InProcessPossible && s.Why.empty()) s.Why = "this process cannot switch to user 65534";
     return s;
