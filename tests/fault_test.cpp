@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "files/control_file.h"
@@ -358,7 +359,8 @@ protected:
                 EXPECT_EQ(Snapshot(p.ResultPath), resultBefore);
                 break;
             case TResultState::Exactly:
-                ExpectSameBytes(Snapshot(p.ResultPath), "<file> " + c.ExpectedResult);
+                ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(p.ResultPath))) << Snapshot(p.ResultPath);
+                ExpectSameBytes(ReadFile(p.ResultPath), c.ExpectedResult);
                 break;
             case TResultState::WholeLinePrefix: {
                 ASSERT_TRUE(fs::is_regular_file(p.ResultPath));
@@ -637,7 +639,7 @@ TEST_F(FaultTest, HugeInputs) {
         Check({.Name = "a 100 MB line of text after a point",
                .Prepare = [&] { return List("dlugi.txt", "12 5530000.00 4736000.00" + text + "\n"); },
                .Message = done, .Status = kExitConverted, .Result = TResultState::Exactly,
-               .ExpectedResult = expected});
+               .ExpectedResult = std::move(expected)});
     }
     Check({.Name = "a 100 MB line without a space",
            .Prepare = [&] { return List("dlugi.txt", std::string(hundredMegabytes, '7')); },
