@@ -92,11 +92,17 @@ public:
         timer_.start(5);
     }
     std::vector<TSeenWindow> Seen;
+    bool SawProgress = false;
 
 private:
     void Poll() {
         QWidget* window = QApplication::activeModalWidget();
         if (window == nullptr || !window->isVisible()) return;
+        // The progress box of a long run needs no answer: the run closes it.
+        if (window->objectName() == QStringLiteral("ProgressBox")) {
+            SawProgress = true;
+            return;
+        }
         // Act on the window once it is active, as a user does; the file dialog keeps its
         // selection in step with the typed name only while its name box has the focus.
         if (QApplication::activeWindow() != window && ++waitedForActivation_ < kActivationPolls) {
@@ -166,9 +172,10 @@ private:
 // Runs what the action starts (a click or a key on the window) with the dialogs
 // answered by responses; returns the windows that appeared, in order.
 template <typename Action>
-std::vector<TSeenWindow> Drive(Action action, std::vector<TResponse> responses) {
+std::vector<TSeenWindow> Drive(Action action, std::vector<TResponse> responses, bool* sawProgress = nullptr) {
     TDialogDriver driver(std::move(responses));
     action();
+    if (sawProgress != nullptr) *sawProgress = driver.SawProgress;
     return driver.Seen;
 }
 
@@ -215,6 +222,8 @@ private slots:
     void LongTextIsBrokenAtHalfTheScreenWidth();
     void PathLongerThanTheLimitIsACancellation_data();
     void PathLongerThanTheLimitIsACancellation();
+    void LongRunShowsProgressShortRunDoesNot_data();
+    void LongRunShowsProgressShortRunDoesNot();
 
 private:
     // A window created with dir as the current directory, shown and active; the
@@ -537,6 +546,49 @@ void TWindowTest::PathLongerThanTheLimitIsACancellation() {
         CHECK(CheckIsBox(seen[1], Utf8(Profile1965To2000().Texts.MsgCancelled), false));
         QVERIFY(!std::filesystem::exists(dir + "/wynik_2000.txt"));
     }
+}
+
+void TWindowTest::LongRunShowsProgressShortRunDoesNot_data() {
+    QTest::addColumn<int>("points");
+    QTest::addColumn<int>("delayMs");
+    QTest::addColumn<bool>("progressShown");
+    QTest::newRow("several blocks past the delay") << 30000 << 0 << true;
+    QTest::newRow("one block") << 50 << 0 << false;
+    QTest::newRow("several blocks within half a second") << 20000 << 60000 << false;
+}
+
+void TWindowTest::LongRunShowsProgressShortRunDoesNot() {
+    QFETCH(int, points);
+    QFETCH(int, delayMs);
+    QFETCH(bool, progressShown);
+    const TDirectionProfile& profile = Profile1965To2000();
+    base_ = std::make_unique<TTempDir>();
+    lists_ = std::make_unique<TTempDir>();
+    WriteControlFiles();
+    std::string content;
+    for (int i = 0; i < points; ++i) content += InsideLine(profile, std::to_string(i)) + " opis\n";
+    TTempDir reference;
+    WriteFile(reference / "punkty.txt", content);
+    TScriptedDialogs scripted(reference / "punkty.txt");
+    QCOMPARE(RunTransformation(profile, base_->Path().string(), scripted), TRunOutcome::Converted);
+    const std::string expected = ReadFile(reference / std::string(profile.ResultFileName));
+
+    std::unique_ptr<TForm1> form = OpenWindowIn(base_->Path().string());
+    QVERIFY(form != nullptr);
+    form->Dialogs().SetProgressDelay(std::chrono::milliseconds(delayMs));
+    const std::string list = *lists_ / "punkty.txt";
+    WriteFile(list, content);
+    bool sawProgress = false;
+    const std::vector<TSeenWindow> seen = Drive([&] { QTest::mouseClick(form->Button1, Qt::LeftButton); },
+                                                {Type(list), Key(Qt::Key_Return), Key(Qt::Key_Escape)}, &sawProgress);
+    QCOMPARE(sawProgress, progressShown);
+    QCOMPARE(seen.size(), std::size_t{3});
+    CHECK(CheckIsBox(seen[1], QString::fromStdString(list), false));
+    const std::string result = *lists_ / std::string(profile.ResultFileName);
+    CHECK(CheckIsBox(seen[2], Utf8(profile.Texts.MsgDone) + QString::fromStdString(result), false));
+    QCOMPARE(ReadFile(result), expected);
+    QVERIFY(form->findChild<QWidget*>(QStringLiteral("ProgressBox")) == nullptr);
+    CHECK(CheckBothButtonsWork(*form, true));
 }
 
 QTEST_MAIN(TWindowTest)

@@ -111,6 +111,7 @@ void TForm1::Run(const TDirectionProfile& profile) {
         // the window stays usable.
         failure = ErrorBoxText(e.what());
     }
+    dialogs_.FinishRun();
     if (failure) ShowErrorBox(this, *failure);
 }
 

@@ -35,6 +35,9 @@ public:
     // the runs look for the control files there. Empty when the system cannot tell.
     const std::string& BaseDir() const { return baseDir_; }
 
+    // The window's dialogs, for tests that tune how soon progress is shown.
+    TWindowDialogs& Dialogs() { return dialogs_; }
+
 public slots:
     void Button1Click();
     void Button3Click();

@@ -1,18 +1,23 @@
 #include "transformacja/window_dialogs.h"
 
+#include <algorithm>
+
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
 
 #include "transformacja/message_text.h"
+
 
 namespace transformacja {
 
@@ -49,6 +54,28 @@ protected:
 
 private:
     QScreen* screen_;
+};
+
+// The progress box of a long conversion: no cancel button, and neither Esc nor the
+// window's close button ends it, since the run ends it itself.
+class TProgressBox : public QProgressDialog {
+public:
+    explicit TProgressBox(QWidget* owner) : QProgressDialog(owner) {
+        setObjectName(QStringLiteral("ProgressBox"));
+        setWindowTitle(QCoreApplication::applicationName());
+        setLabelText(QStringLiteral("Transformacja współrzędnych…"));
+        setCancelButton(nullptr);
+        setWindowModality(Qt::ApplicationModal);
+        setAutoClose(false);
+        setAutoReset(false);
+        setMinimumDuration(0);
+        setRange(0, kSteps);
+    }
+    static constexpr int kSteps = 1000;
+
+protected:
+    void reject() override {}
+    void closeEvent(QCloseEvent* event) override { event->ignore(); }
 };
 
 }  // namespace
@@ -93,9 +120,35 @@ void ShowErrorBox(QWidget* owner, const std::string& text) {
 
 TWindowDialogs::TWindowDialogs(QWidget* owner) : owner_(owner) {}
 
+TWindowDialogs::~TWindowDialogs() = default;
+
 void TWindowDialogs::ShowMessageBox(const std::string& text) {
+    FinishRun();
     ShowBox(owner_, DecodeMessageText(text), TBoxIcon::None);
+    convertingFor_.start();
 }
+
+void TWindowDialogs::ShowProgress(std::uint64_t bytesRead, std::uint64_t totalBytes) {
+    if (progress_ == nullptr) {
+        if (!convertingFor_.isValid() || convertingFor_.elapsed() < progressDelay_.count()) {
+            // Paint, but let no click start anything while the run holds the thread.
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            return;
+        }
+        progress_ = std::make_unique<TProgressBox>(owner_);
+        progress_->show();
+    }
+    if (totalBytes == 0) {
+        progress_->setRange(0, 0);  // size unknown: a busy bar
+    } else {
+        const double share = static_cast<double>(std::min(bytesRead, totalBytes)) / static_cast<double>(totalBytes);
+        progress_->setValue(static_cast<int>(share * TProgressBox::kSteps));
+    }
+    // The box is modal: the window repaints, its buttons take no clicks.
+    QCoreApplication::processEvents();
+}
+
+void TWindowDialogs::FinishRun() { progress_.reset(); }
 
 std::optional<std::string> TWindowDialogs::ChooseInputFile() {
     QFileDialog dialog(owner_);

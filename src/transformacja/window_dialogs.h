@@ -2,14 +2,18 @@
 // The window's dialogs: the run's message boxes and file dialog as real modal
 // windows, and the error box of a file failure.
 
+#include <QElapsedTimer>
 #include <QString>
 
+#include <chrono>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "run/user_dialogs.h"
 
+class QProgressDialog;
 class QWidget;
 
 namespace transformacja {
@@ -44,11 +48,28 @@ public:
     // The path comes back in the file system's own bytes, native separators.
     std::optional<std::string> ChooseInputFile() override;
 
+    // Keeps the window painting while a conversion runs; once it has run for the
+    // progress delay, shows a modal progress box with how far the input has been read,
+    // which also keeps the buttons from starting a second run.
+    void ShowProgress(std::uint64_t bytesRead, std::uint64_t totalBytes) override;
+
+    // Closes the progress box, if any; called when a run ends, however it ends.
+    void FinishRun();
+
+    // How long a conversion runs before its progress is shown; half a second unless
+    // a test wants it otherwise.
+    void SetProgressDelay(std::chrono::milliseconds delay) { progressDelay_ = delay; }
+
+    ~TWindowDialogs() override;
+
 protected:
     QWidget* Owner() const { return owner_; }
 
 private:
     QWidget* owner_;
+    std::chrono::milliseconds progressDelay_{500};
+    QElapsedTimer convertingFor_;  // since the last box was closed
+    std::unique_ptr<QProgressDialog> progress_;
 };
 
 }  // namespace transformacja
