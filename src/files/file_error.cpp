@@ -65,8 +65,9 @@ TFileError FileErrorFromErrno(int err, const std::string& path) {
 }
 
 std::string ErrorBoxText(const std::string& message) {
-    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + '.';
-    return message;
+    std::string text = message;
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text.push_back('.');
+    return text;
 }
 
 }  // namespace transformacja
