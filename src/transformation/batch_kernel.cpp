@@ -254,9 +254,9 @@ HWY_EXPORT(DescribeTarget);
 
 namespace {
 
-// Points per unit of work handed to a thread: a multiple of every lane count, small
+// Points per unit of work handed to a thread: a multiple of the x86 lane counts, small
 // enough to balance the threads' loads, large enough that taking one costs nothing.
-constexpr std::size_t BlockPoints = 64;
+constexpr std::size_t BlockPoints = 16;
 
 using TConvertFunction = decltype(&HWY_DYNAMIC_DISPATCH(ConvertPoints));
 
