@@ -87,22 +87,31 @@ std::optional<double> ConvertNumber(std::string_view s) {
     if (SkipSpaces(s, i) != s.size()) return std::nullopt;
 
     // Rebuild the number in the one form std::from_chars reads: it is locale-free and
-    // correctly rounded for any number of digits.
-    std::string canonical;
-    canonical.reserve(intDigits.size() + fracDigits.size() + expDigits.size() + 4);
-    if (negative) canonical += '-';
-    canonical += intDigits.empty() ? std::string_view("0") : intDigits;
+    // correctly rounded for any number of digits. Short numbers are built on the stack.
+    const std::string_view intPart = intDigits.empty() ? std::string_view("0") : intDigits;
+    const std::size_t length = (negative ? 1 : 0) + intPart.size() +
+                               (fracDigits.empty() ? 0 : 1 + fracDigits.size()) +
+                               (expDigits.empty() ? 0 : 2 + expDigits.size());
+    char onStack[64];
+    std::string onHeap;
+    char* first = onStack;
+    if (length > sizeof onStack) {
+        onHeap.resize(length);
+        first = onHeap.data();
+    }
+    char* last = first;
+    auto put = [&last](std::string_view piece) { last = std::copy(piece.begin(), piece.end(), last); };
+    if (negative) put("-");
+    put(intPart);
     if (!fracDigits.empty()) {
-        canonical += '.';
-        canonical += fracDigits;
+        put(".");
+        put(fracDigits);
     }
     if (!expDigits.empty()) {
-        canonical += negativeExponent ? "e-" : "e";
-        canonical += expDigits;
+        put(negativeExponent ? "e-" : "e+");
+        put(expDigits);
     }
     double value = 0.0;
-    const char* first = canonical.data();
-    const char* last = first + canonical.size();
     auto [end, ec] = std::from_chars(first, last, value, std::chars_format::general);
     if (ec == std::errc::result_out_of_range) {
         // Too small for a double rounds to zero, as in any wider format; too large fails.
