@@ -35,13 +35,6 @@ std::string_view SkipField(std::string_view s) {
     return s.substr(SkipSpaces(s, space + 1));
 }
 
-std::optional<double> ConvertWithCommas(std::string_view text) {
-    if (text.find(',') == std::string_view::npos) return ConvertNumber(text);
-    std::string withStops(text);
-    std::replace(withStops.begin(), withStops.end(), ',', '.');
-    return ConvertNumber(withStops);
-}
-
 // The power of ten of the leading non-zero digit, roughly; only its sign is used, to tell
 // an overflow from an underflow. The exponent saturates far beyond any double.
 long long DecimalOrder(std::string_view intDigits, std::string_view fracDigits,
@@ -57,9 +50,32 @@ long long DecimalOrder(std::string_view intDigits, std::string_view fracDigits,
     return -static_cast<long long>(lead) - 1 + exponent;
 }
 
-}  // namespace
+// Whole numbers below 2^53 and powers of ten up to 10^22 are exact doubles, so a single
+// multiplication or division of the two is the correctly rounded value of the number.
+// Most coordinates, such as 5489342.125, take this way; the rest go through from_chars.
+std::optional<double> ExactQuotient(std::string_view intDigits, std::string_view fracDigits,
+                                    std::string_view expDigits, bool negativeExponent) {
+    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr std::uint64_t kExactLimit = std::uint64_t{1} << 53;
+    constexpr long long kLargestPower = 22;
+    if (intDigits.size() + fracDigits.size() > 19 || expDigits.size() > 3) return std::nullopt;
+    std::uint64_t digits = 0;
+    for (char c : intDigits) digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+    for (char c : fracDigits) digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+    if (digits >= kExactLimit) return std::nullopt;
+    long long exponent = 0;
+    for (char c : expDigits) exponent = exponent * 10 + (c - '0');
+    if (negativeExponent) exponent = -exponent;
+    exponent -= static_cast<long long>(fracDigits.size());
+    if (exponent > kLargestPower || exponent < -kLargestPower) return std::nullopt;
+    const double whole = static_cast<double>(digits);
+    return exponent >= 0 ? whole * kPowersOfTen[exponent] : whole / kPowersOfTen[-exponent];
+}
 
-std::optional<double> ConvertNumber(std::string_view s) {
+// ConvertNumber, where commaIsPoint lets a comma stand for the full stop.
+std::optional<double> ConvertDecimal(std::string_view s, bool commaIsPoint) {
     std::size_t i = SkipSpaces(s, 0);
     bool negative = false;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
@@ -68,7 +84,7 @@ std::optional<double> ConvertNumber(std::string_view s) {
     const std::string_view intDigits = s.substr(intBegin, i - intBegin);
     std::string_view fracDigits;
     bool hasPoint = false;
-    if (i < s.size() && s[i] == '.') {
+    if (i < s.size() && (s[i] == '.' || (commaIsPoint && s[i] == ','))) {
         hasPoint = true;
         const std::size_t fracBegin = ++i;
         i = SkipDigits(s, i);
@@ -85,6 +101,8 @@ std::optional<double> ConvertNumber(std::string_view s) {
         expDigits = s.substr(expBegin, i - expBegin);
     }
     if (SkipSpaces(s, i) != s.size()) return std::nullopt;
+    if (std::optional<double> exact = ExactQuotient(intDigits, fracDigits, expDigits, negativeExponent))
+        return negative ? -*exact : *exact;
 
     // Rebuild the number in the one form std::from_chars reads: it is locale-free and
     // correctly rounded for any number of digits. Short numbers are built on the stack.
@@ -122,6 +140,10 @@ std::optional<double> ConvertNumber(std::string_view s) {
     return value;
 }
 
+}  // namespace
+
+std::optional<double> ConvertNumber(std::string_view s) { return ConvertDecimal(s, false); }
+
 TParseResult ParsePointLine(std::string_view line) {
     std::string_view s = TrimControlAndSpaces(line);
     TPointLine result;
@@ -131,7 +153,7 @@ TParseResult ParsePointLine(std::string_view line) {
 
     const std::size_t xEnd = s.find(' ');
     const std::string_view xText = xEnd == std::string_view::npos ? std::string_view() : s.substr(0, xEnd);
-    std::optional<double> x = ConvertWithCommas(xText);
+    std::optional<double> x = ConvertDecimal(xText, true);
     if (!x) return BadNumber{};
     s = SkipField(s);
 
@@ -141,7 +163,7 @@ TParseResult ParsePointLine(std::string_view line) {
         yText = s.substr(0, yEnd);
         result.Remainder.assign(s.substr(yEnd));
     }
-    std::optional<double> y = ConvertWithCommas(yText);
+    std::optional<double> y = ConvertDecimal(yText, true);
     if (!y) return BadNumber{};
     result.X = *x;
     result.Y = *y;

@@ -24,11 +24,13 @@ bool TPointListReader::FillBuffer() {
 
 void TPointListReader::AppendWithoutCarriageReturns(std::string& line, const char* begin,
                                                     const char* end) {
-    if (std::memchr(begin, '\r', static_cast<std::size_t>(end - begin)) == nullptr) {
-        line.append(begin, end);
-        return;
+    // Usually the one CR is the last byte, of a CR LF line end: copy the runs between CRs.
+    for (;;) {
+        const auto* cr = static_cast<const char*>(std::memchr(begin, '\r', static_cast<std::size_t>(end - begin)));
+        line.append(begin, cr != nullptr ? cr : end);
+        if (cr == nullptr) return;
+        begin = cr + 1;
     }
-    std::copy_if(begin, end, std::back_inserter(line), [](char c) { return c != '\r'; });
 }
 
 bool TPointListReader::ReadLine(std::string& line) {

@@ -13,7 +13,23 @@ namespace transformacja {
 
 namespace {
 constexpr std::size_t kBufferSize = 1 << 16;
+
+// Written bytes handed to the disk while the run goes on, so that the sync on close has
+// little left to wait for.
+constexpr std::uint64_t kWriteBackBytes = 1 << 20;
+
+// Starts writing [from, to) of the file to the disk without waiting for it. Only a hint:
+// where it fails or is missing, the sync on close does all the work and reports errors.
+void StartWriteBack(int fd, std::uint64_t from, std::uint64_t to) {
+#ifdef __linux__
+    (void)::sync_file_range(fd, static_cast<off_t>(from), static_cast<off_t>(to - from), SYNC_FILE_RANGE_WRITE);
+#else
+    (void)fd;
+    (void)from;
+    (void)to;
+#endif
 }
+}  // namespace
 
 TPosixFile OpenResultFile(const std::string& path, const TPosixFile& input) {
     // Not O_TRUNC: the file must be known to be another than the input before it is emptied.
@@ -51,6 +67,10 @@ void TResultWriter::Flush() {
         throw;
     }
     written_ += pending.size();
+    if (written_ - writtenBack_ >= kWriteBackBytes) {
+        StartWriteBack(file_.Descriptor(), writtenBack_, written_);
+        writtenBack_ = written_;
+    }
     pending.clear();
     buffer_.swap(pending);
 }

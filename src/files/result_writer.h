@@ -37,7 +37,8 @@ private:
     void Flush();
     TPosixFile file_;
     std::string buffer_;
-    std::uint64_t written_ = 0;  // bytes on disk, always whole lines
+    std::uint64_t written_ = 0;      // bytes written, always whole lines
+    std::uint64_t writtenBack_ = 0;  // of these, bytes whose write to the disk has begun
 };
 
 }  // namespace transformacja

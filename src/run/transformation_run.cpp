@@ -2,8 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <exception>
-#include <future>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -20,9 +20,14 @@ namespace transformacja {
 
 namespace {
 
-// Points converted together: enough to keep every core busy, few enough that memory
-// stays small whatever the size of the input.
-constexpr std::size_t kBlockPoints = 8192;
+// Points converted together. The first block is small, so that the cores start soon.
+// While a block is converted the next one is read, up to the largest size but no
+// further than the conversion lasts, so that the blocks grow as fast as the cores allow
+// and memory stays small whatever the size of the input. Near the end of the input the
+// blocks shrink again, since the lines of the last one are written after every core
+// has finished.
+constexpr std::size_t kFirstBlockPoints = 1024;
+constexpr std::size_t kLargestBlockPoints = 32768;
 
 struct TEnding {
     std::string Message;
@@ -71,14 +76,18 @@ struct TBlock {
     bool IsLast() const { return Refusal.has_value() || InputEnded; }
 };
 
-// Reads, parses and checks lines into block until it is full, the input ends or a line
-// fails.
-void ReadBlock(const TDirectionProfile& profile, TPointListReader& reader, TBlock& block) {
+// Reads, parses and checks lines into block until it holds capacity lines, the input
+// ends or a line fails; or, once it holds the first block's size, as soon as the
+// conversion running beside it, if any, has no points left to hand out.
+void ReadBlock(const TDirectionProfile& profile, TPointListReader& reader, std::size_t capacity,
+               const TPointConversion* running, TBlock& block) {
     block.Lines.clear();
     block.Source.clear();
     block.Refusal.reset();
+    block.InputEnded = false;
     std::string line;
-    while (block.Lines.size() < kBlockPoints) {
+    while (block.Lines.size() < capacity) {
+        if (running != nullptr && block.Lines.size() >= kFirstBlockPoints && running->AllPointsTaken()) return;
         if (!reader.ReadLine(line)) {
             block.InputEnded = true;
             return;
@@ -92,10 +101,13 @@ void ReadBlock(const TDirectionProfile& profile, TPointListReader& reader, TBloc
     }
 }
 
-void ConvertBlock(const TDirectionProfile& profile, const TControlTable& table, TBlock& block,
-                  unsigned threads) {
-    block.Target.resize(block.Source.size());
-    TransformPoints(profile.Params, table, block.Source, block.Target, threads);
+// Half the lines the rest of the input is likely to hold, within the block sizes.
+std::size_t NextBlockCapacity(std::uint64_t bytesRead, std::uint64_t inputSize, std::uint64_t linesRead) {
+    if (linesRead == 0 || bytesRead == 0 || bytesRead >= inputSize) return kFirstBlockPoints;
+    const double bytesPerLine = static_cast<double>(bytesRead) / static_cast<double>(linesRead);
+    const double halfLinesLeft = static_cast<double>(inputSize - bytesRead) / bytesPerLine / 2;
+    return static_cast<std::size_t>(std::clamp(halfLinesLeft, static_cast<double>(kFirstBlockPoints),
+                                               static_cast<double>(kLargestBlockPoints)));
 }
 
 void WriteBlock(const TDirectionProfile& profile, const TBlock& block, TResultWriter& writer) {
@@ -108,36 +120,43 @@ void WriteBlock(const TDirectionProfile& profile, const TBlock& block, TResultWr
 }
 
 // Converts the input block by block and writes every accepted line in input order, up
-// to the first line that fails; returns that line's message. While one block is being
-// converted, the next is read and parsed; what reaches the result, and when a failure
-// is raised, is what a line-by-line conversion gives.
+// to the first line that fails; returns that line's message. While helper threads
+// convert a block, this thread writes the block before it and reads the next one, then
+// joins the conversion. What reaches the result, and when a failure is raised, is what
+// a line-by-line conversion gives: a failure to write comes before any later line is
+// read, and a failure to read comes after every line before it has been written.
 std::optional<std::string> ConvertLines(const TDirectionProfile& profile, const TControlTable& table,
                                         TPointListReader& reader, TResultWriter& writer,
                                         IUserDialogs& dialogs, unsigned threads) {
     const std::uint64_t inputSize = FileSize(reader.File());
-    TBlock current, next;
-    ReadBlock(profile, reader, current);
+    const unsigned helpers = (threads == 0 ? AllCoresThreadCount() : threads) - 1;
+    TBlock written, current, next;  // written: converted, its lines not yet in the result
+    ReadBlock(profile, reader, kFirstBlockPoints, nullptr, current);
+    std::uint64_t linesRead = current.Lines.size();
     for (;;) {
-        if (current.IsLast() || threads == 1) {
-            ConvertBlock(profile, table, current, threads);
-            WriteBlock(profile, current, writer);
-            if (current.IsLast()) return current.Refusal;
-            ReadBlock(profile, reader, next);
-        } else {
-            std::future<void> converting = std::async(std::launch::async, [&] {
-                ConvertBlock(profile, table, current, threads);
-            });
-            std::exception_ptr readFailure;
-            try {
-                ReadBlock(profile, reader, next);
-            } catch (...) {
-                readFailure = std::current_exception();
+        current.Target.resize(current.Source.size());
+        std::exception_ptr readFailure;
+        {
+            TPointConversion converting(profile.Params, table, current.Source, current.Target, helpers);
+            WriteBlock(profile, written, writer);
+            if (!current.IsLast()) {
+                try {
+                    ReadBlock(profile, reader, NextBlockCapacity(reader.BytesConsumed(), inputSize, linesRead),
+                              &converting, next);
+                } catch (...) {
+                    readFailure = std::current_exception();
+                }
             }
-            converting.get();
+            converting.Finish();
+        }
+        if (readFailure || current.IsLast()) {
             WriteBlock(profile, current, writer);
             if (readFailure) std::rethrow_exception(readFailure);
+            return current.Refusal;
         }
+        linesRead += next.Lines.size();
         dialogs.ShowProgress(reader.BytesConsumed(), inputSize);
+        std::swap(written, current);
         std::swap(current, next);
     }
 }

@@ -256,7 +256,7 @@ namespace {
 
 // Points per unit of work handed to a thread: a multiple of the x86 lane counts, small
 // enough to balance the threads' loads, large enough that taking one costs nothing.
-constexpr std::size_t BlockPoints = 16;
+constexpr std::size_t UnitPoints = 16;
 
 using TConvertFunction = decltype(&HWY_DYNAMIC_DISPATCH(ConvertPoints));
 
@@ -289,41 +289,50 @@ bool CoordinatesInRootRange(const TControlTable& table, std::span<const TPlanePo
 
 unsigned AllCoresThreadCount() { return std::max(1u, std::thread::hardware_concurrency()); }
 
+TPointConversion::TPointConversion(const TPolynomialParams& params, const TControlTable& table,
+                                   std::span<const TPlanePoint> in, std::span<TPlanePoint> out,
+                                   unsigned helperThreads)
+    : params_(params), table_(table), in_(in.first(std::min(in.size(), out.size()))), out_(out) {
+    if (in_.empty()) return;
+    ChooseTarget();
+    rootInRange_ = CoordinatesInRootRange(table_, in_);
+    units_ = (in_.size() + UnitPoints - 1) / UnitPoints;
+    const std::size_t helpers = std::min<std::size_t>(helperThreads, units_ - 1);
+    helpers_.reserve(helpers);
+    try {
+        for (std::size_t t = 0; t < helpers; ++t) helpers_.emplace_back([this] { TakeUnits(); });
+    } catch (const std::system_error&) {
+        // No more threads to be had: the ones started and the caller do all the units.
+    }
+}
+
+// Each point's result depends on that point alone, so which thread takes which unit
+// changes no bit of the output.
+void TPointConversion::TakeUnits() {
+    const TConvertFunction kernel = &HWY_DYNAMIC_DISPATCH(ConvertPoints);
+    for (std::size_t u; (u = nextUnit_.fetch_add(1, std::memory_order_relaxed)) < units_;) {
+        const std::size_t first = u * UnitPoints;
+        kernel(&params_, &table_, in_.data() + first, out_.data() + first,
+               std::min(UnitPoints, in_.size() - first), rootInRange_);
+    }
+}
+
+void TPointConversion::Finish() {
+    TakeUnits();
+    for (std::thread& h : helpers_) h.join();
+    helpers_.clear();
+}
+
+TPointConversion::~TPointConversion() {
+    nextUnit_.store(units_, std::memory_order_relaxed);
+    for (std::thread& h : helpers_) h.join();
+}
+
 void TransformPoints(const TPolynomialParams& params, const TControlTable& table,
                      std::span<const TPlanePoint> in, std::span<TPlanePoint> out,
                      unsigned threads) {
-    const std::size_t n = std::min(in.size(), out.size());
-    if (n == 0) return;
-    in = in.first(n);
-    ChooseTarget();
-    const TConvertFunction kernel = &HWY_DYNAMIC_DISPATCH(ConvertPoints);
-    const bool rootInRange = CoordinatesInRootRange(table, in);
-    const std::size_t blocks = (n + BlockPoints - 1) / BlockPoints;
     if (threads == 0) threads = AllCoresThreadCount();
-    const std::size_t workers = std::min<std::size_t>(threads, blocks);
-    if (workers <= 1) {
-        kernel(&params, &table, in.data(), out.data(), n, rootInRange);
-        return;
-    }
-    // Each point's result depends on that point alone, so which thread takes which
-    // block changes no bit of the output.
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t b; (b = next.fetch_add(1, std::memory_order_relaxed)) < blocks;) {
-            const std::size_t first = b * BlockPoints;
-            kernel(&params, &table, in.data() + first, out.data() + first,
-                   std::min(BlockPoints, n - first), rootInRange);
-        }
-    };
-    std::vector<std::thread> helpers;
-    helpers.reserve(workers - 1);
-    try {
-        for (std::size_t t = 1; t < workers; ++t) helpers.emplace_back(work);
-    } catch (const std::system_error&) {
-        // No more threads to be had: the ones started and this one do all the blocks.
-    }
-    work();
-    for (std::thread& h : helpers) h.join();
+    TPointConversion(params, table, in, out, threads - 1).Finish();
 }
 
 std::vector<TKernelTarget> KernelTargets() {

@@ -5,10 +5,12 @@
 // architecture; every choice gives the same bits as TransformPoint. On AVX-512 the
 // square root is computed with multiply-adds, rounded exactly as the instruction rounds.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "transformation/point_transformation.h"
@@ -22,6 +24,39 @@ namespace transformacja {
 void TransformPoints(const TPolynomialParams& params, const TControlTable& table,
                      std::span<const TPlanePoint> in, std::span<TPlanePoint> out,
                      unsigned threads = 0);
+
+// TransformPoints begun on helper threads, so that the calling thread can do other work
+// first and then join in: the helpers start at once, Finish has the calling thread take
+// the points left and returns when every point is converted. The same bits as
+// TransformPoints, however the work is shared. in and out must stay valid until Finish or
+// the destructor returns; the destructor of an unfinished conversion stops it, leaving
+// out partly written.
+class TPointConversion {
+public:
+    TPointConversion(const TPolynomialParams& params, const TControlTable& table,
+                     std::span<const TPlanePoint> in, std::span<TPlanePoint> out, unsigned helperThreads);
+    ~TPointConversion();
+    TPointConversion(const TPointConversion&) = delete;
+    TPointConversion& operator=(const TPointConversion&) = delete;
+
+    void Finish();
+
+    // True once every point has been handed to a thread: from then on, joining in with
+    // Finish only waits.
+    bool AllPointsTaken() const noexcept { return nextUnit_.load(std::memory_order_relaxed) >= units_; }
+
+private:
+    void TakeUnits();
+
+    const TPolynomialParams& params_;
+    const TControlTable& table_;
+    std::span<const TPlanePoint> in_;
+    std::span<TPlanePoint> out_;
+    bool rootInRange_ = false;
+    std::size_t units_ = 0;
+    std::atomic<std::size_t> nextUnit_{0};
+    std::vector<std::thread> helpers_;
+};
 
 // The thread count that threads = 0 stands for: the processors this machine offers, at
 // least 1.

@@ -90,6 +90,15 @@ bool PassesSystemTest(const TDirectionProfile& profile, double y) {
 
 int CompareWithBound(double v, TDecimalBound bound) {
     const std::int64_t n = bound.TenThousandths;
+    // The bound rounded to the nearest double is within half a spacing of doubles of the
+    // exact value, so a double on either side of it is on the same side of the exact
+    // value; only a v equal to it needs the exact comparison. |n| < 2^53 keeps the
+    // division the only rounding.
+    if (n > -(std::int64_t{1} << 53) && n < (std::int64_t{1} << 53)) {
+        const double nearest = static_cast<double>(n) / 10000.0;
+        if (v < nearest) return -1;
+        if (v > nearest) return 1;
+    }
     if (v == 0.0) return n > 0 ? -1 : (n < 0 ? 1 : 0);
     if ((v < 0.0) != (n < 0)) return v < 0.0 ? -1 : 1;
     // Same sign: compare the magnitudes |v| * 10^4 = m * 625 * 2^(e + 4) and |n|.
