@@ -6,11 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <bit>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,16 +43,42 @@ void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// Record i of a full control table over the 1965 box: x, y, dx, dy.
+std::array<double, 4> ControlRecord(std::size_t i) {
+    return {5480000 + 90000.0 * static_cast<double>(i % 101) / 100,
+            4700000 + 70000.0 * static_cast<double>(i / 101) / 100, 0.01 * static_cast<double>(i % 13),
+            -0.01 * static_cast<double>(i % 7)};
+}
+
+// Seconds the literal TransformPoint takes per point of the list, on one thread, with
+// the control table of the runs: the yardstick of the runs' speed-up.
+double LiteralSecondsPerPoint() {
+    auto table = std::make_unique<TControlTable>();
+    for (std::size_t i = 0; i < ControlCapacity; ++i) {
+        const std::array<double, 4> r = ControlRecord(i);
+        table->X[i] = r[0];
+        table->Y[i] = r[1];
+        table->DX[i] = r[2];
+        table->DY[i] = r[3];
+    }
+    table->Count = ControlCapacity;
+    constexpr std::size_t kPoints = 500;
+    const auto start = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < kPoints; ++i) {
+        const double x = 5489342 + 69858.0 * static_cast<double>(i) / kPoints;
+        const double y = 4708500 + 52000.0 * static_cast<double>((i * 104729) % kPoints) / kPoints;
+        benchmark::DoNotOptimize(TransformPoint(Profile1965To2000().Params, *table, x, y));
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kPoints;
+}
+
 // A directory with a full control file over the 1965 box and a point list of n lines.
 std::filesystem::path Fixture(std::size_t n) {
     auto dir = std::filesystem::temp_directory_path() / ("transformacja-bench-" + std::to_string(n));
     std::filesystem::create_directories(dir);
     std::string control;
     for (std::size_t i = 0; i < ControlCapacity; ++i) {
-        const double record[4] = {5480000 + 90000.0 * static_cast<double>(i % 101) / 100,
-                                  4700000 + 70000.0 * static_cast<double>(i / 101) / 100,
-                                  0.01 * static_cast<double>(i % 13), -0.01 * static_cast<double>(i % 7)};
-        for (double v : record) {
+        for (double v : ControlRecord(i)) {
             auto bits = std::bit_cast<std::uint64_t>(v);
             for (int b = 0; b < 8; ++b) control += static_cast<char>((bits >> (8 * b)) & 0xFF);
         }
@@ -76,10 +105,16 @@ int RunCli(const std::filesystem::path& dir) {
 void BM_CommandLineRun(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
     const std::filesystem::path dir = Fixture(n);
+    const double literalSeconds = LiteralSecondsPerPoint() * static_cast<double>(n);
+    double runSeconds = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         if (RunCli(dir) != 0) state.SkipWithError("the command-line run failed");
+        runSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
+    // How many times faster the whole run is than the literal loop over the same points.
+    state.counters["x_literal"] = literalSeconds * static_cast<double>(state.iterations()) / runSeconds;
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_CommandLineRun)->Arg(10000)->Arg(200000)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <random>
 
 #include "files/control_file.h"
 #include "files/file_error.h"
@@ -272,6 +275,26 @@ TEST(ConvertNumber, CorrectlyRoundedForLongDigitStrings) {
     const std::string exactHalf = "1.00000000000000011102230246251565404236316680908203125";
     EXPECT_EQ(*ConvertNumber(exactHalf), 1.0);  // a tie goes to even
     EXPECT_EQ(*ConvertNumber("5530000." + std::string(1000, '0') + "1"), 5530000.0);
+}
+
+TEST(ConvertNumber, AgreesWithFromCharsOnRandomDecimals) {
+    // Numbers of up to 19 digits with small exponents take a shortcut of their own; this
+    // compares them, and longer ones on both sides of it, with the library's reading.
+    std::mt19937_64 random(20261230);
+    for (int k = 0; k < 200000; ++k) {
+        const int digitCount = 1 + static_cast<int>(random() % 22);
+        std::string digits;
+        for (int d = 0; d < digitCount; ++d) digits += static_cast<char>('0' + random() % 10);
+        const std::size_t pointAt = random() % (digits.size() + 1);
+        std::string text = random() % 2 == 0 ? "-" : "";
+        text.append(digits, 0, pointAt).append(".").append(digits, pointAt);
+        if (random() % 4 == 0) text.append("e").append(std::to_string(static_cast<int>(random() % 61) - 30));
+        double expected = 0.0;
+        std::from_chars(text.data(), text.data() + text.size(), expected);
+        std::optional<double> v = ConvertNumber(text);
+        ASSERT_TRUE(v.has_value()) << text;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(*v), std::bit_cast<std::uint64_t>(expected)) << text;
+    }
 }
 
 // ---- result lines -------------------------------------------------------------------

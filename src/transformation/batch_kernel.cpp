@@ -1,5 +1,9 @@
 #include "transformation/batch_kernel.h"
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -287,7 +291,17 @@ bool CoordinatesInRootRange(const TControlTable& table, std::span<const TPlanePo
 
 }  // namespace
 
-unsigned AllCoresThreadCount() { return std::max(1u, std::thread::hardware_concurrency()); }
+unsigned AllCoresThreadCount() {
+#ifdef __linux__
+    // The processors this process may run on, which a container or taskset can make
+    // fewer than the machine has.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&allowed));
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
+}
 
 TPointConversion::TPointConversion(const TPolynomialParams& params, const TControlTable& table,
                                    std::span<const TPlanePoint> in, std::span<TPlanePoint> out,

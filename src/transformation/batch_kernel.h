@@ -58,8 +58,8 @@ private:
     std::vector<std::thread> helpers_;
 };
 
-// The thread count that threads = 0 stands for: the processors this machine offers, at
-// least 1.
+// The thread count that threads = 0 stands for: the processors this process may run
+// on, at least 1.
 unsigned AllCoresThreadCount();
 
 // One SIMD instruction set the kernel was compiled for.
