@@ -85,6 +85,9 @@ std::filesystem::path Fixture(std::size_t n) {
     }
     WriteBytes(dir / "dost65.bin", control);
     WriteBytes(dir / "punkty.txt", PointList(n));
+    // On the disk before the first run, as an office's lists are, so that the runs' own
+    // sync of the result does not also wait for the writing of the fixture.
+    ::sync();
     return dir;
 }
 

@@ -129,7 +129,7 @@ std::optional<std::string> ConvertLines(const TDirectionProfile& profile, const 
                                         TPointListReader& reader, TResultWriter& writer,
                                         IUserDialogs& dialogs, unsigned threads) {
     const std::uint64_t inputSize = FileSize(reader.File());
-    const unsigned helpers = (threads == 0 ? AllCoresThreadCount() : threads) - 1;
+    TConversionThreads helpers((threads == 0 ? AllCoresThreadCount() : threads) - 1);
     TBlock written, current, next;  // written: converted, its lines not yet in the result
     ReadBlock(profile, reader, kFirstBlockPoints, nullptr, current);
     std::uint64_t linesRead = current.Lines.size();

@@ -303,21 +303,70 @@ unsigned AllCoresThreadCount() {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
+TConversionThreads::TConversionThreads(unsigned count) {
+    threads_.reserve(count);
+    try {
+        for (unsigned t = 0; t < count; ++t)
+            threads_.emplace_back([this, served = std::uint64_t{0}]() mutable { Serve(served); });
+    } catch (const std::system_error&) {
+        // No more threads to be had: the ones started and the callers do all the work.
+    }
+}
+
+TConversionThreads::~TConversionThreads() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+}
+
+// The loop of one thread: each conversion begun is served once, by every thread.
+void TConversionThreads::Serve(std::uint64_t& served) {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [&] { return stopping_ || round_ != served; });
+        if (stopping_) return;
+        served = round_;
+        TPointConversion* conversion = conversion_;
+        lock.unlock();
+        conversion->TakeUnits();
+        lock.lock();
+        if (--busy_ == 0) done_.notify_all();
+    }
+}
+
+void TConversionThreads::Begin(TPointConversion& conversion) {
+    if (threads_.empty()) return;
+    {
+        std::lock_guard lock(mutex_);
+        conversion_ = &conversion;
+        busy_ = threads_.size();
+        ++round_;
+    }
+    wake_.notify_all();
+}
+
+void TConversionThreads::AwaitAll() {
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [&] { return busy_ == 0; });
+    conversion_ = nullptr;
+}
+
 TPointConversion::TPointConversion(const TPolynomialParams& params, const TControlTable& table,
                                    std::span<const TPlanePoint> in, std::span<TPlanePoint> out,
-                                   unsigned helperThreads)
-    : params_(params), table_(table), in_(in.first(std::min(in.size(), out.size()))), out_(out) {
-    if (in_.empty()) return;
+                                   TConversionThreads& helpers)
+    : params_(params), table_(table), in_(in.first(std::min(in.size(), out.size()))), out_(out),
+      helpers_(helpers) {
+    if (in_.empty()) {
+        finished_ = true;
+        return;
+    }
     ChooseTarget();
     rootInRange_ = CoordinatesInRootRange(table_, in_);
     units_ = (in_.size() + UnitPoints - 1) / UnitPoints;
-    const std::size_t helpers = std::min<std::size_t>(helperThreads, units_ - 1);
-    helpers_.reserve(helpers);
-    try {
-        for (std::size_t t = 0; t < helpers; ++t) helpers_.emplace_back([this] { TakeUnits(); });
-    } catch (const std::system_error&) {
-        // No more threads to be had: the ones started and the caller do all the units.
-    }
+    helpers_.Begin(*this);
 }
 
 // Each point's result depends on that point alone, so which thread takes which unit
@@ -332,21 +381,25 @@ void TPointConversion::TakeUnits() {
 }
 
 void TPointConversion::Finish() {
+    if (finished_) return;
     TakeUnits();
-    for (std::thread& h : helpers_) h.join();
-    helpers_.clear();
+    helpers_.AwaitAll();
+    finished_ = true;
 }
 
 TPointConversion::~TPointConversion() {
+    if (finished_) return;
     nextUnit_.store(units_, std::memory_order_relaxed);
-    for (std::thread& h : helpers_) h.join();
+    helpers_.AwaitAll();
 }
 
 void TransformPoints(const TPolynomialParams& params, const TControlTable& table,
                      std::span<const TPlanePoint> in, std::span<TPlanePoint> out,
                      unsigned threads) {
     if (threads == 0) threads = AllCoresThreadCount();
-    TPointConversion(params, table, in, out, threads - 1).Finish();
+    const std::size_t units = (std::min(in.size(), out.size()) + UnitPoints - 1) / UnitPoints;
+    TConversionThreads helpers(static_cast<unsigned>(std::min<std::size_t>(threads - 1, units > 0 ? units - 1 : 0)));
+    TPointConversion(params, table, in, out, helpers).Finish();
 }
 
 std::vector<TKernelTarget> KernelTargets() {

@@ -6,8 +6,10 @@
 // square root is computed with multiply-adds, rounded exactly as the instruction rounds.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <span>
 #include <string>
 #include <thread>
@@ -25,16 +27,45 @@ void TransformPoints(const TPolynomialParams& params, const TControlTable& table
                      std::span<const TPlanePoint> in, std::span<TPlanePoint> out,
                      unsigned threads = 0);
 
+class TPointConversion;
+
+// Threads kept for a series of TPointConversions, so that each conversion only wakes
+// them instead of starting threads of its own. Serves one conversion at a time.
+class TConversionThreads {
+public:
+    // Starts count threads, or as many as the system gives.
+    explicit TConversionThreads(unsigned count);
+    ~TConversionThreads();
+    TConversionThreads(const TConversionThreads&) = delete;
+    TConversionThreads& operator=(const TConversionThreads&) = delete;
+
+private:
+    friend class TPointConversion;
+    void Serve(std::uint64_t& served);
+    void Begin(TPointConversion& conversion);
+    void AwaitAll();
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    TPointConversion* conversion_ = nullptr;
+    std::uint64_t round_ = 0;  // conversions begun
+    std::size_t busy_ = 0;     // threads not yet done with the current one
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
+
 // TransformPoints begun on helper threads, so that the calling thread can do other work
 // first and then join in: the helpers start at once, Finish has the calling thread take
 // the points left and returns when every point is converted. The same bits as
-// TransformPoints, however the work is shared. in and out must stay valid until Finish or
-// the destructor returns; the destructor of an unfinished conversion stops it, leaving
-// out partly written.
+// TransformPoints, however the work is shared. in, out and helpers must stay valid until
+// Finish or the destructor returns; the destructor of an unfinished conversion stops it,
+// leaving out partly written.
 class TPointConversion {
 public:
     TPointConversion(const TPolynomialParams& params, const TControlTable& table,
-                     std::span<const TPlanePoint> in, std::span<TPlanePoint> out, unsigned helperThreads);
+                     std::span<const TPlanePoint> in, std::span<TPlanePoint> out,
+                     TConversionThreads& helpers);
     ~TPointConversion();
     TPointConversion(const TPointConversion&) = delete;
     TPointConversion& operator=(const TPointConversion&) = delete;
@@ -46,16 +77,18 @@ public:
     bool AllPointsTaken() const noexcept { return nextUnit_.load(std::memory_order_relaxed) >= units_; }
 
 private:
+    friend class TConversionThreads;
     void TakeUnits();
 
     const TPolynomialParams& params_;
     const TControlTable& table_;
     std::span<const TPlanePoint> in_;
     std::span<TPlanePoint> out_;
+    TConversionThreads& helpers_;
     bool rootInRange_ = false;
+    bool finished_ = false;
     std::size_t units_ = 0;
     std::atomic<std::size_t> nextUnit_{0};
-    std::vector<std::thread> helpers_;
 };
 
 // The thread count that threads = 0 stands for: the processors this process may run
