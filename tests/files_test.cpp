@@ -235,7 +235,8 @@ TEST_P(LocaleIndependent, ParsePointLineTable) {
 }
 
 TEST(ParsePointLine, RemainderIsCarriedWhole) {
-    const std::string text = " " + std::string(299, 'r');
+    std::string text(300, 'r');
+    text[0] = ' ';
     TParseResult r = ParsePointLine("7 5530000 4736000" + text);
     ASSERT_TRUE(std::holds_alternative<TPointLine>(r));
     EXPECT_EQ(std::get<TPointLine>(r).Remainder, text);
@@ -322,10 +323,58 @@ TEST_P(LocaleIndependent, CoordinatesRoundTheExactBinaryValueTiesAwayFromZero) {
         {9007199254740993.0, "9007199254740992.000"},
         {1e20, "100000000000000000000.000"},
         {-5673071.0625, "-5673071.063"},
+        {0.0, "      0.000"},
+        {-0.0, "      0.000"},
+        {5e-324, "      0.000"},  // below normal
+        {0.0004999999999999999, "      0.000"},
+        {4503599627370495.5, "4503599627370495.500"},  // the largest exponent with a fraction
+        {9007199254740991.0, "9007199254740991.000"},
     };
     for (const auto& [value, text] : cases) {
         SCOPED_TRACE(text);
         EXPECT_EQ(Coordinate(value), text);
+    }
+}
+
+// The text of |v| rounded to three decimals, ties away from zero, by decimal digits:
+// std::to_chars writes a double's exact value with enough decimals, and rounding away
+// from zero at the fourth decimal is then a carry through the digits.
+std::string ReferenceThousandths(double magnitude) {
+    char buffer[1200];
+    char* end = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::fixed, 1100).ptr;
+    std::string digits(buffer, end);
+    const std::size_t point = digits.find('.');
+    const bool up = digits[point + 4] >= '5';
+    digits.resize(point + 4);
+    if (up) {
+        std::size_t i = digits.size();
+        while (i-- > 0) {
+            if (digits[i] == '.') continue;
+            if (digits[i] != '9') {
+                ++digits[i];
+                break;
+            }
+            digits[i] = '0';
+            if (i == 0) digits.insert(digits.begin(), '1');
+        }
+    }
+    return digits;
+}
+
+TEST(ResultLine, CoordinatesMatchDecimalRoundingOnRandomValues) {
+    std::mt19937_64 random(1965);
+    for (int k = 0; k < 100000; ++k) {
+        // Magnitudes from 2^-12 to 2^52, and every value's last bits random.
+        const int exponent = static_cast<int>(random() % 65) - 12;
+        const double magnitude = std::ldexp(1.0 + static_cast<double>(random() >> 12) * 0x1p-52, exponent);
+        const bool negative = random() % 2 == 0;
+        const std::string digits = ReferenceThousandths(magnitude);
+        const bool minus = negative && digits.find_first_not_of("0.") != std::string::npos;
+        const std::size_t length = digits.size() + (minus ? 1 : 0);
+        std::string expected(length < 11 ? 11 - length : 0, ' ');
+        if (minus) expected.push_back('-');
+        expected.append(digits);
+        ASSERT_EQ(Coordinate(negative ? -magnitude : magnitude), expected) << magnitude;
     }
 }
 

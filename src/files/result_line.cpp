@@ -1,5 +1,6 @@
 #include "files/result_line.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -12,18 +13,25 @@ constexpr std::size_t kFieldWidth = 11;
 constexpr double kTwoPow53 = 9007199254740992.0;
 
 // round(|v| * 1000), ties away from zero, exactly: |v| * 1000 = m * 125 * 2^(e + 3)
-// with m the 53-bit mantissa, a product that fits 64 bits. Needs |v| < 2^53.
+// with |v| = m * 2^e, m the 53-bit mantissa (taken from the bits, which is what makes
+// it cheap), a product that fits 64 bits. Needs a finite |v| < 2^53.
 std::uint64_t RoundedThousandths(double magnitude) {
-    int exponent = 0;
-    double fraction = std::frexp(magnitude, &exponent);
-    auto scaled = static_cast<std::uint64_t>(std::ldexp(fraction, 53)) * 125;
-    int shift = exponent - 53 + 3;
+    constexpr int kMantissaBits = 52;
+    constexpr std::uint64_t kHiddenBit = std::uint64_t{1} << kMantissaBits;
+    const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+    const auto biasedExponent = static_cast<int>(bits >> kMantissaBits);
+    std::uint64_t mantissa = bits & (kHiddenBit - 1);
+    if (biasedExponent != 0) mantissa |= kHiddenBit;
+    // The value of the mantissa's last bit is 2^(biased - 1075), or 2^-1074 below normal.
+    const int exponent = (biasedExponent != 0 ? biasedExponent : 1) - 1075;
+    const std::uint64_t scaled = mantissa * 125;
+    const int shift = exponent + 3;
     if (shift >= 0) return scaled << shift;  // scaled * 2^shift < 2^53 * 1000
-    int s = -shift;
+    const int s = -shift;
     if (s >= 64) return 0;  // below 2^-1 thousandth
-    std::uint64_t whole = scaled >> s;
-    std::uint64_t rest = scaled & ((std::uint64_t{1} << s) - 1);
-    std::uint64_t half = std::uint64_t{1} << (s - 1);
+    const std::uint64_t whole = scaled >> s;
+    const std::uint64_t rest = scaled & ((std::uint64_t{1} << s) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (s - 1);
     return rest >= half ? whole + 1 : whole;
 }
 
