@@ -162,6 +162,35 @@ TEST_F(RunTest, FirstFailingLineEndsTheRunAfterTheLinesBeforeIt) {
     }
 }
 
+TEST_F(RunTest, FailingLineAnywhereInTheBlocksKeepsExactlyTheLinesBeforeIt) {
+    // Blocks are read ahead of the conversion and their sizes vary; wherever the failing
+    // line falls, the result is the full run's first lines, for any thread count.
+    const TDirectionProfile& p = Profile1965To2000();
+    std::string content;
+    for (int i = 0; i < 40000; ++i)
+        content += std::to_string(i) + " " + std::to_string(5490000 + i * 1.625) + " " +
+                   std::to_string(4709000 + i * 1.25) + " opis\n";
+    const std::string list = input / "punkty.txt";
+    WriteFile(list, content);
+    ASSERT_EQ(Run(p, list, 1), "");
+    const std::string full = ReadFile(input / "wynik_2000.txt");
+    for (std::size_t failingLine : {std::size_t{0}, std::size_t{1023}, std::size_t{1024}, std::size_t{1025},
+                                    std::size_t{5000}, std::size_t{39999}}) {
+        std::size_t start = 0;
+        for (std::size_t k = 0; k < failingLine; ++k) start = content.find('\n', start) + 1;
+        const std::string broken = content.substr(0, start) + "x 1 y\n" + content.substr(start);
+        WriteFile(list, broken);
+        for (unsigned threads : {1u, 2u, 0u}) {
+            SCOPED_TRACE("failing line " + std::to_string(failingLine) + ", threads " + std::to_string(threads));
+            ASSERT_EQ(Run(p, list, threads), "");
+            EXPECT_EQ(Messages().back(), p.Texts.MsgBadNumber);
+            std::size_t end = 0;
+            for (std::size_t k = 0; k < failingLine; ++k) end = full.find('\n', end) + 1;
+            EXPECT_EQ(ReadFile(input / "wynik_2000.txt"), full.substr(0, end));
+        }
+    }
+}
+
 TEST_F(RunTest, MissingControlFileIsReportedWithoutADialog) {
     std::filesystem::remove(base / "dost65.bin");
     std::filesystem::create_directory(base / "dost65.bin");
