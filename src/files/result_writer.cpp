@@ -76,9 +76,10 @@ void TResultWriter::Flush() {
 }
 
 TResultWriter::~TResultWriter() {
-    if (!file_.IsOpen() || buffer_.empty()) return;
+    if (!file_.IsOpen()) return;
     try {
         Flush();
+        file_.Sync();
     } catch (const TFileError&) {
         // The failure that ended the run is the one reported.
     }

@@ -29,7 +29,8 @@ public:
     void Close();
 
     // A writer left without Close (a failure elsewhere ends the run) still writes out
-    // what it holds, as far as the disk lets it, and closes quietly.
+    // what it holds and forces it to the disk, as far as the disk lets it, and closes
+    // quietly.
     ~TResultWriter();
     TResultWriter(TResultWriter&&) = default;
 

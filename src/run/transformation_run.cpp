@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "files/control_file.h"
+#include "files/file_error.h"
 #include "files/point_line.h"
 #include "files/point_list_reader.h"
 #include "files/result_line.h"
@@ -71,25 +72,34 @@ struct TBlock {
     std::vector<TPlanePoint> Source;
     std::vector<TPlanePoint> Target;
     std::optional<std::string> Refusal;  // the message of the line that ended the run
+    std::exception_ptr ReadFailure;      // the failure that stopped reading, if any
     bool InputEnded = false;
 
-    bool IsLast() const { return Refusal.has_value() || InputEnded; }
+    bool IsLast() const { return Refusal.has_value() || ReadFailure || InputEnded; }
 };
 
 // Reads, parses and checks lines into block until it holds capacity lines, the input
-// ends or a line fails; or, once it holds the first block's size, as soon as the
-// conversion running beside it, if any, has no points left to hand out.
+// ends, a line fails or reading fails; or, once it holds the first block's size, as soon
+// as the conversion running beside it, if any, has no points left to hand out. A read
+// failure is kept in the block, behind the lines read before it, which are still
+// converted and written before it is raised.
 void ReadBlock(const TDirectionProfile& profile, TPointListReader& reader, std::size_t capacity,
                const TPointConversion* running, TBlock& block) {
     block.Lines.clear();
     block.Source.clear();
     block.Refusal.reset();
+    block.ReadFailure = nullptr;
     block.InputEnded = false;
     std::string line;
     while (block.Lines.size() < capacity) {
         if (running != nullptr && block.Lines.size() >= kFirstBlockPoints && running->AllPointsTaken()) return;
-        if (!reader.ReadLine(line)) {
-            block.InputEnded = true;
+        try {
+            if (!reader.ReadLine(line)) {
+                block.InputEnded = true;
+                return;
+            }
+        } catch (const TFileError&) {
+            block.ReadFailure = std::current_exception();
             return;
         }
         TParseResult parsed = ParsePointLine(line);
@@ -135,23 +145,17 @@ std::optional<std::string> ConvertLines(const TDirectionProfile& profile, const 
     std::uint64_t linesRead = current.Lines.size();
     for (;;) {
         current.Target.resize(current.Source.size());
-        std::exception_ptr readFailure;
         {
             TPointConversion converting(profile.Params, table, current.Source, current.Target, helpers);
             WriteBlock(profile, written, writer);
-            if (!current.IsLast()) {
-                try {
-                    ReadBlock(profile, reader, NextBlockCapacity(reader.BytesConsumed(), inputSize, linesRead),
-                              &converting, next);
-                } catch (...) {
-                    readFailure = std::current_exception();
-                }
-            }
+            if (!current.IsLast())
+                ReadBlock(profile, reader, NextBlockCapacity(reader.BytesConsumed(), inputSize, linesRead),
+                          &converting, next);
             converting.Finish();
         }
-        if (readFailure || current.IsLast()) {
+        if (current.IsLast()) {
             WriteBlock(profile, current, writer);
-            if (readFailure) std::rethrow_exception(readFailure);
+            if (current.ReadFailure) std::rethrow_exception(current.ReadFailure);
             return current.Refusal;
         }
         linesRead += next.Lines.size();
