@@ -5,8 +5,6 @@
 #include <QGuiApplication>
 #include <QTest>
 
-#include <iconv.h>
-
 #include <string>
 
 #include "transformacja/application_title.h"
@@ -22,7 +20,6 @@ private slots:
     void ApplicationTitleFollowsTheExecutableName();
     void BytesAreDecodedAsUtf8OrWindows1250_data();
     void BytesAreDecodedAsUtf8OrWindows1250();
-    void Windows1250TableAgreesWithIconv();
     void LongTextsAreBrokenAtTheGivenWidth_data();
     void LongTextsAreBrokenAtTheGivenWidth();
     void OwnLineEndsAreKept();
@@ -75,27 +72,6 @@ void TWindowTextTest::BytesAreDecodedAsUtf8OrWindows1250() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
     QCOMPARE(DecodeMessageText(bytes.toStdString()), text);
-}
-
-void TWindowTextTest::Windows1250TableAgreesWithIconv() {
-    iconv_t converter = iconv_open("UTF-16LE", "CP1250");
-    if (converter == reinterpret_cast<iconv_t>(-1)) QSKIP("the system's iconv has no CP1250");
-    for (int byte = 0; byte < 256; ++byte) {
-        char in = static_cast<char>(byte);
-        char out[4] = {};
-        char* inPtr = &in;
-        char* outPtr = out;
-        std::size_t inLeft = 1;
-        std::size_t outLeft = sizeof out;
-        iconv(converter, nullptr, nullptr, nullptr, nullptr);
-        const bool assigned = iconv(converter, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<std::size_t>(-1);
-        const char16_t expected =
-            assigned ? char16_t(static_cast<unsigned char>(out[0]) | (static_cast<unsigned char>(out[1]) << 8))
-                     : char16_t(0xFFFD);
-        QVERIFY2(Windows1250Character(static_cast<unsigned char>(byte)) == expected,
-                 qPrintable(QStringLiteral("byte 0x%1").arg(byte, 2, 16, QLatin1Char('0'))));
-    }
-    iconv_close(converter);
 }
 
 void TWindowTextTest::LongTextsAreBrokenAtTheGivenWidth_data() {

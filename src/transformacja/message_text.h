@@ -11,13 +11,9 @@ namespace transformacja {
 
 // The text of a box from the bytes the run hands over: the program's own texts are
 // UTF-8, while point numbers and paths are the file's bytes, often Windows-1250 in
-// older Polish point lists. Each stretch of bytes from 0x80 up is decoded as UTF-8
-// when it is valid UTF-8 as a whole, otherwise byte by byte as Windows-1250 (its five
-// unassigned bytes as U+FFFD). ASCII passes as it is.
+// older Polish point lists; decoded by the core's DecodeUtf8OrWindows1250, so that the
+// window shows them as the command-line program prints them, on every system.
 QString DecodeMessageText(const std::string& bytes);
-
-// The Unicode character of one Windows-1250 byte.
-char16_t Windows1250Character(unsigned char byte);
 
 // text broken into lines no wider than width pixels in font: at spaces where it can,
 // inside a word that is wider than a line by itself (a long path). The lines are joined
