@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Draws the emblem (a 123 x 150 colour JPEG) and the application icon (32 x 32 PNG
-# whose transparency is a one-bit mask) with ImageMagick. The pictures are kept in the
+# Draws the emblem (a 123 x 150 colour JPEG), the application icon (32 x 32 PNG
+# whose transparency is a one-bit mask) and the Windows program's icon (icon.ico: the
+# same drawing at 16, 32 and 48 pixels, each drawn at its size rather than scaled from
+# another) with ImageMagick. The pictures are kept in the
 # repository, so the build does not need this script or ImageMagick; run it again only
 # to change them.
 set -euo pipefail
@@ -36,5 +38,15 @@ draw_arms() {  # $1: background, $2: outline width
 
 draw_arms '#efefef' 6 png:- | convert png:- -filter Lanczos -resize 123x150\! -quality 90 \
     -sampling-factor 1x1 -strip emblem.jpg
-draw_arms none 10 png:- | convert png:- -filter Lanczos -resize 28x32\! -background none \
-    -gravity center -extent 32x32 -channel A -threshold 50% +channel -strip PNG32:icon.png
+
+# The outline is drawn thicker where the icon is small, so that it stays visible.
+draw_icon() {  # $1: size in pixels, $2: outline width on the 240 x 280 canvas, $3: file
+    draw_arms none "$2" png:- | convert png:- -filter Lanczos -resize "$(($1 * 7 / 8))x$1"\! -background none \
+        -gravity center -extent "$1x$1" -channel A -threshold 50% +channel -strip "PNG32:$3"
+}
+draw_icon 32 10 icon.png
+icon_sizes=$(mktemp -d)
+trap 'rm -rf "$icon_sizes"' EXIT
+draw_icon 16 14 "$icon_sizes/16.png"
+draw_icon 48 8 "$icon_sizes/48.png"
+convert "$icon_sizes/16.png" icon.png "$icon_sizes/48.png" icon.ico
