@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "test_support.h"
-#include "transformation/batch_kernel.h"
+#include "transformation/batch_kernel_hooks.h"
+#include "transformation/conversion_threads.h"
 #include "transformation/direction_profile.h"
 #include "transformation/point_transformation.h"
 

@@ -36,7 +36,7 @@ class ControlFileTest : public ::testing::Test {
 protected:
     std::size_t Load(const std::string& bytes) {
         WriteFile(dir / "dost65.bin", bytes);
-        TPosixFile file = OpenControlFile(dir.Path().string(), profile);
+        TSystemFile file = OpenControlFile(dir.Path().string(), profile);
         LoadControlTable(file, *table);
         return table->Count;
     }
@@ -107,7 +107,7 @@ TEST_F(ControlFileTest, ExistenceNeedsARegularFile) {
 TEST_F(ControlFileTest, WriteProtectedControlFileOpensForReading) {
     WriteFile(dir / "dost65.bin", ControlFileBytes({{1, 2, 3, 4}}));
     ::chmod((dir / "dost65.bin").c_str(), 0444);
-    TPosixFile file = OpenControlFile(dir.Path().string(), profile);
+    TSystemFile file = OpenControlFile(dir.Path().string(), profile);
     LoadControlTable(file, *table);
     EXPECT_EQ(table->Count, 1u);
 }
@@ -402,7 +402,7 @@ TEST(ResultLine, FormattedLineReparsesToTheSameFields) {
 TEST(ResultWriter, LinesEndWithCrLfAndReachTheDiskOnClose) {
     TTempDir dir;
     const std::string path = dir / "wynik_2000.txt";
-    TResultWriter writer(TPosixFile(path, O_WRONLY | O_CREAT | O_TRUNC));
+    TResultWriter writer(TSystemFile(path, TFileAccess::WriteExclusive));
     writer.WriteLine("a");
     const std::string big(100000, 'b');
     writer.WriteLine(big);
@@ -413,7 +413,7 @@ TEST(ResultWriter, LinesEndWithCrLfAndReachTheDiskOnClose) {
 
 TEST(ResultWriter, FullDiskIsDiskFull) {
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    TResultWriter writer(TPosixFile("/dev/full", O_WRONLY));
+    TResultWriter writer(TSystemFile("/dev/full", TFileAccess::WriteExclusive));
     writer.WriteLine("12 5673071.669 8395450.802");
     try {
         writer.Close();

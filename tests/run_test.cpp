@@ -11,6 +11,7 @@
 
 #include "files/control_file.h"
 #include "files/file_error.h"
+#include "files/paths.h"
 #include "files/point_line.h"
 #include "files/result_line.h"
 #include "run/transformation_run.h"
@@ -75,7 +76,7 @@ protected:
     std::string Expected(const TDirectionProfile& profile, const std::string& inputLine) {
         TPointLine line = std::get<TPointLine>(ParsePointLine(inputLine));
         auto table = std::make_unique<TControlTable>();
-        TPosixFile file = OpenControlFile(base.Path().string(), profile);
+        TSystemFile file = OpenControlFile(base.Path().string(), profile);
         LoadControlTable(file, *table);
         TPlanePoint p = TransformPoint(profile.Params, *table, line.X, line.Y);
         return FormatResultLine(profile, line, p.X, p.Y) + "\r\n";

@@ -1,8 +1,6 @@
 // transformacja-cli DIRECTION FILE: converts one point list as the window's button
 // does, with the control files of the current directory.
 
-#include <unistd.h>
-
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
