@@ -117,6 +117,9 @@ TEST_F(CliTest, ExitStatusesAndMessages) {
 }
 
 TEST_F(CliTest, WriteFailureIsDiskFullAndNeverTheResultMessage) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no file size limit for a process to fill the disk with";
+#endif
     std::string content;
     for (int i = 0; i < 20000; ++i) content += std::to_string(i) + " 5530000.00 4736000.00 opis\n";
     WriteFile(lists / "p.txt", content);

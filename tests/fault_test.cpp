@@ -8,15 +8,20 @@
 // Permission bits stop nothing for root, so the permission cases run as user 65534
 // with no groups: the program under setpriv, the scripted run with the effective ids
 // switched for the run's duration. They are skipped, with the reason, only where
-// neither is possible.
+// neither is possible. On Windows, which has neither permission bits nor a file size
+// limit for a process, those cases are skipped; windows_files_test.cpp has its own.
 
+#include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <grp.h>
-#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -50,8 +55,10 @@ using fixtures::WriteFile;
 
 const std::string kCli = TRANSFORMACJA_CLI_PATH;
 const std::string kSetpriv = "/usr/bin/setpriv";
+#ifndef _WIN32
 constexpr uid_t kNobody = 65534;
 constexpr gid_t kNogroup = 65534;
+#endif
 
 constexpr int kExitConverted = 0;
 constexpr int kExitRefused = 1;
@@ -60,8 +67,14 @@ constexpr int kExitFileFailure = 2;
 const std::string kGoodLine = "12 5530000.00 4736000.00 opis";
 
 std::size_t OpenDescriptors() {
+#ifdef _WIN32
+    DWORD handles = 0;
+    ::GetProcessHandleCount(::GetCurrentProcess(), &handles);
+    return handles;
+#else
     return static_cast<std::size_t>(
         std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+#endif
 }
 
 // Lets user 65534 reach a fixture folder; mkdtemp makes it 0700.
@@ -70,6 +83,7 @@ void OpenToAll(const fs::path& dir, fs::perms perms = fs::perms::all) {
 }
 
 // ---- running as an unprivileged user ----------------------------------------------
+#ifndef _WIN32
 
 // Switches this process's effective user and group to 65534, with no supplementary
 // groups, until destroyed. Only root can, and root can switch back.
@@ -90,6 +104,8 @@ private:
     bool ok_ = false;
 };
 
+#endif
+
 // How this machine lets the permission cases run.
 struct TPrivilegeSupport {
     bool AsRoot = false;         // the cases need a switch to user 65534
@@ -97,6 +113,13 @@ struct TPrivilegeSupport {
     bool InProcessPossible = false;
     std::string Why;             // why not, when one is impossible
 };
+
+#ifdef _WIN32
+TPrivilegeSupport ProbePrivileges() {
+    return {.Why = "Windows has no permission bits; its access rights are ACLs, and the read-only "
+                   "result is a case of windows_files_test"};
+}
+#else
 
 // True when a file of mode 0000 cannot be opened and one of 0644 can, as the
 // scripted run would open them.
@@ -147,6 +170,7 @@ TPrivilegeSupport ProbePrivileges() {
     if (!s.InProcessPossible && s.Why.empty()) s.Why = "this process cannot switch to user 65534";
     return s;
 }
+#endif
 
 const TPrivilegeSupport& Privileges() {
     static const TPrivilegeSupport support = ProbePrivileges();
@@ -310,6 +334,9 @@ protected:
                 seen.Status = kExitFileFailure;
             }
         };
+#ifdef _WIN32
+        run();
+#else
         std::optional<TUnprivilegedScope> nobody;
         if (c.Unprivileged && Privileges().AsRoot) {
             nobody.emplace();
@@ -329,6 +356,7 @@ protected:
             run();
         }
         nobody.reset();
+#endif
         seen.Messages = dialogs.Messages;
         seen.DialogsShown = dialogs.DialogsShown;
         return seen;
@@ -460,7 +488,7 @@ TEST_F(FaultTest, ControlFileThatIsNotAFile) {
         fs::remove_all(control);
         WriteControlFiles(base.Path().string(), ControlCapacity);
     };
-    const TFaultCase cases[] = {
+    std::vector<TFaultCase> cases = {
         {.Name = "the control file is a folder",
          .Prepare = [&] {
              fs::remove_all(control);
@@ -484,6 +512,7 @@ TEST_F(FaultTest, ControlFileThatIsNotAFile) {
          .DialogShown = false,
          .Restore = resetControl},
     };
+    if (!fixtures::SymlinksPossible()) cases.pop_back();  // the dangling link
     for (const TFaultCase& c : cases) Check(c);
 }
 
@@ -543,6 +572,10 @@ TEST_F(FaultTest, PermissionsThatRefuseTheRun) {
 }
 
 TEST_F(FaultTest, DiskFillsWhileTheResultIsWritten) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no file size limit for a process to fill the disk with; "
+                    "the disk-full codes are mapped in windows_files_test";
+#endif
     // 20000 result lines fill the writer's buffer a dozen times; 50 do not fill it once,
     // so they meet the full disk only when the buffer is written out at the end. (The
     // limit binds the program's captured output too, so it leaves room for that.)
@@ -593,6 +626,8 @@ TEST_F(FaultTest, BinaryAndMisencodedInputs) {
     const std::string png(kPng, sizeof kPng - 1);
     std::string utf16 = "\xFF\xFE";
     for (char c : kGoodLine + "\r\n") utf16 += std::string{c, '\0'};
+    // (Their lists are not named nul.txt: Windows takes NUL with any extension for its
+    // null device.)
     const std::string withNul("12 5530000.00 4736000.00 a\0b\n", 29);
     const std::string nulInNumber("12 5530000.00\0 4736000.00\n", 26);
     const std::string nulLine = kGoodLine + "\n" + std::string(40, '\0') + "\n" + kGoodLine + "\n";
@@ -610,13 +645,13 @@ TEST_F(FaultTest, BinaryAndMisencodedInputs) {
          .Message = badNumber, .Status = kExitRefused, .Result = TResultState::Exactly},
         {.Name = "a UTF-16 list", .Prepare = [&] { return List("utf16.txt", utf16); },
          .Message = badNumber, .Status = kExitRefused, .Result = TResultState::Exactly},
-        {.Name = "a NUL byte in the text is carried", .Prepare = [&] { return List("nul.txt", withNul); },
+        {.Name = "a NUL byte in the text is carried", .Prepare = [&] { return List("zera.txt", withNul); },
          .Message = "Wynik w pliku :" + (lists / "wynik_2000.txt"), .Status = kExitConverted,
          .Result = TResultState::Exactly,
          .ExpectedResult = ExpectedLine(base.Path().string(), std::string("12 5530000.00 4736000.00 a\0b", 28))},
-        {.Name = "a NUL byte in a number", .Prepare = [&] { return List("nul.txt", nulInNumber); },
+        {.Name = "a NUL byte in a number", .Prepare = [&] { return List("zera.txt", nulInNumber); },
          .Message = badNumber, .Status = kExitRefused, .Result = TResultState::Exactly},
-        {.Name = "a line of NUL bytes after a good line", .Prepare = [&] { return List("nul.txt", nulLine); },
+        {.Name = "a line of NUL bytes after a good line", .Prepare = [&] { return List("zera.txt", nulLine); },
          .Message = badNumber, .Status = kExitRefused, .Result = TResultState::Exactly, .ExpectedResult = line1},
         {.Name = "a UTF-8 byte-order mark joins the number", .Prepare = [&] { return List("bom.txt", bom); },
          .Message = "Wynik w pliku :" + (lists / "wynik_2000.txt"), .Status = kExitConverted,
@@ -678,6 +713,11 @@ TEST_F(FaultTest, HugeInputs) {
 }
 
 TEST_F(FaultTest, ResultPathLongerThanPathMaxIsRefusedNeverCut) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows limits paths to 260 characters, not 4096 bytes, and a Windows path of "
+                    "4095 characters is longer again where Wine keeps it; windows_files_test has a "
+                    "name too long for the system";
+#endif
     // An input path of 4095 bytes opens; its folder joined with "wynik_2000.txt", longer
     // than "a.txt", is 4104 bytes, past what the system takes as a path.
     constexpr std::size_t kPathMax = 4096;
@@ -712,6 +752,9 @@ TEST_F(FaultTest, ResultPathLongerThanPathMaxIsRefusedNeverCut) {
 
 // A failed write leaves only the whole lines written before it, never part of one.
 TEST(ResultWriterFaults, FailedWriteIsCutBackToWholeLines) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no file size limit for a process to make a write fail with";
+#else
     TTempDir dir;
     const std::string path = dir / "wynik.txt";
     const std::string line(100, 'z');
@@ -746,6 +789,7 @@ TEST(ResultWriterFaults, FailedWriteIsCutBackToWholeLines) {
             EXPECT_GT(result.size(), 0u);
         }
     }
+#endif
 }
 
 }  // namespace

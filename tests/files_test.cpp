@@ -1,11 +1,8 @@
 // Control files, point-list reading and parsing, result lines and file failures.
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <bit>
+#include <cerrno>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -15,6 +12,7 @@
 
 #include "files/control_file.h"
 #include "files/file_error.h"
+#include "files/paths.h"
 #include "files/point_line.h"
 #include "files/point_list_reader.h"
 #include "files/result_line.h"
@@ -46,8 +44,8 @@ protected:
 };
 
 TEST_F(ControlFileTest, PathIsBaseDirSeparatorName) {
-    EXPECT_EQ(ControlFilePath("/srv/geo", profile), "/srv/geo/dost65.bin");
-    EXPECT_EQ(ControlFilePath("/", Profile2000To1965()), "//dost20.bin");
+    EXPECT_EQ(ControlFilePath("/srv/geo", profile), std::string("/srv/geo") + PathSeparator + "dost65.bin");
+    EXPECT_EQ(ControlFilePath("/", Profile2000To1965()), std::string("/") + PathSeparator + "dost20.bin");
 }
 
 TEST_F(ControlFileTest, RecordsDecodeLittleEndianInFileOrder) {
@@ -97,8 +95,10 @@ TEST_F(ControlFileTest, ExistenceNeedsARegularFile) {
     EXPECT_FALSE(ControlFileExists(base, profile));
     std::filesystem::create_directory(dir / "dost65.bin");
     EXPECT_FALSE(ControlFileExists(base, profile));
-    std::filesystem::create_symlink(dir / "nowhere", dir / "dost20.bin");
-    EXPECT_FALSE(ControlFileExists(base, Profile2000To1965()));
+    if (fixtures::SymlinksPossible()) {
+        std::filesystem::create_symlink(dir / "nowhere", dir / "dost20.bin");
+        EXPECT_FALSE(ControlFileExists(base, Profile2000To1965()));
+    }
     std::filesystem::remove(dir / "dost65.bin");
     WriteFile(dir / "dost65.bin", ControlFileBytes({{1, 2, 3, 4}}));
     EXPECT_TRUE(ControlFileExists(base, profile));
@@ -106,7 +106,8 @@ TEST_F(ControlFileTest, ExistenceNeedsARegularFile) {
 
 TEST_F(ControlFileTest, WriteProtectedControlFileOpensForReading) {
     WriteFile(dir / "dost65.bin", ControlFileBytes({{1, 2, 3, 4}}));
-    ::chmod((dir / "dost65.bin").c_str(), 0444);
+    std::filesystem::permissions(dir / "dost65.bin", std::filesystem::perms::owner_read |
+                                 std::filesystem::perms::group_read | std::filesystem::perms::others_read);
     TSystemFile file = OpenControlFile(dir.Path().string(), profile);
     LoadControlTable(file, *table);
     EXPECT_EQ(table->Count, 1u);
@@ -426,6 +427,8 @@ TEST(ResultWriter, FullDiskIsDiskFull) {
 
 // ---- file failures ------------------------------------------------------------------
 
+#ifndef _WIN32
+// On Windows the codes are the system's own: windows_files_test.cpp.
 TEST(FileError, ErrnoMapsByMeaningAndTheBoxAppendsAFullStop) {
     const std::pair<int, const char*> cases[] = {
         {ENOENT, "File not found."}, {ENOTDIR, "Invalid filename."}, {ENAMETOOLONG, "Invalid filename."},
@@ -446,6 +449,7 @@ TEST(FileError, ErrnoMapsByMeaningAndTheBoxAppendsAFullStop) {
     EXPECT_EQ(ErrorBoxText("a-"), "a-");
     EXPECT_EQ(ErrorBoxText(""), "");
 }
+#endif
 
 }  // namespace
 }  // namespace transformacja

@@ -1,7 +1,9 @@
 // The conversion run driven through scripted dialogs.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -42,8 +44,14 @@ private:
 };
 
 std::size_t OpenDescriptors() {
+#ifdef _WIN32
+    DWORD handles = 0;
+    ::GetProcessHandleCount(::GetCurrentProcess(), &handles);
+    return handles;
+#else
     return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
                                                   std::filesystem::directory_iterator()));
+#endif
 }
 
 class RunTest : public ::testing::Test {
@@ -227,8 +235,14 @@ TEST_F(RunTest, OwnResultFileIsRefusedAndTheOtherDirectionsIsAccepted) {
 
     const std::string upper = input / "WYNIK_2000.TXT";
     WriteFile(upper, kLine1 + "\n");
+#ifdef _WIN32
+    // Names differing only in letter case are one file on Windows: the result itself.
+    EXPECT_EQ(Run(Profile1965To2000(), upper), "I/O error 32.");
+    EXPECT_EQ(ReadFile(upper), kLine1 + "\n");
+#else
     EXPECT_EQ(Run(Profile1965To2000(), upper), "");
     EXPECT_EQ(outcome, TRunOutcome::Converted);
+#endif
 }
 
 TEST_F(RunTest, ResultOfTheOtherDirectionConvertsBack) {
@@ -262,17 +276,20 @@ TEST_F(RunTest, MissingInputIsAFileFailureAfterThePathIsShown) {
 TEST_F(RunTest, ResultThatIsTheInputThroughALinkLeavesTheInputIntact) {
     const std::string list = input / "punkty.txt";
     WriteFile(list, kLine1 + "\n");
-    std::filesystem::create_symlink(list, input / "wynik_2000.txt");
-    EXPECT_EQ(Run(Profile1965To2000(), list), "I/O error 32.");
-    EXPECT_EQ(ReadFile(list), kLine1 + "\n");
+    if (fixtures::SymlinksPossible()) {
+        std::filesystem::create_symlink(list, input / "wynik_2000.txt");
+        EXPECT_EQ(Run(Profile1965To2000(), list), "I/O error 32.");
+        EXPECT_EQ(ReadFile(list), kLine1 + "\n");
+        std::filesystem::remove(input / "wynik_2000.txt");
+    }
 
-    std::filesystem::remove(input / "wynik_2000.txt");
     std::filesystem::create_hard_link(list, input / "wynik_2000.txt");
     EXPECT_EQ(Run(Profile1965To2000(), list), "I/O error 32.");
     EXPECT_EQ(ReadFile(list), kLine1 + "\n");
 
     // A link chosen as input that leads to the result file itself.
     std::filesystem::remove(input / "wynik_2000.txt");
+    if (!fixtures::SymlinksPossible()) return;
     WriteFile(input / "wynik_2000.txt", kLine2 + "\n");
     std::filesystem::create_symlink(input / "wynik_2000.txt", input / "skrot.txt");
     EXPECT_EQ(Run(Profile1965To2000(), input / "skrot.txt"), "I/O error 32.");

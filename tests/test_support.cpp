@@ -1,13 +1,16 @@
 #include "test_support.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <clocale>
+#include <cstdio>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -17,11 +20,14 @@
 
 namespace transformacja::fixtures {
 
+// The temporary folder and child processes on Windows: test_support_windows.cpp.
+#ifndef _WIN32
 TTempDir::TTempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "transformacja-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
 }
+#endif
 
 TTempDir::~TTempDir() {
     std::error_code ignored;
@@ -65,6 +71,7 @@ std::vector<TControlRecord> GridRecords(const TDirectionProfile& profile, std::s
     return records;
 }
 
+#ifndef _WIN32
 TProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
                           const TProcessOptions& options) {
     TTempDir capture;
@@ -105,6 +112,20 @@ TProcessResult RunProcess(const std::string& program, const std::vector<std::str
     result.Out = ReadFile(outPath);
     result.Err = ReadFile(errPath);
     return result;
+}
+#endif
+
+bool SymlinksPossible() {
+    static const bool possible = [] {
+        TTempDir probe;
+        std::error_code error;
+        std::filesystem::create_symlink(probe / "target", probe / "link", error);
+        if (error)
+            std::printf("[   NOTE   ] no symbolic links here (%s): the cases with links are left out\n",
+                        error.message().c_str());
+        return !error;
+    }();
+    return possible;
 }
 
 bool UsePolishLocale() {

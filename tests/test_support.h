@@ -54,6 +54,10 @@ struct TProcessOptions {
 TProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
                           const TProcessOptions& options);
 
+// True where this process can make symbolic links: not under Wine, nor on Windows
+// without the right to; the first call that finds none prints a note saying so.
+bool SymlinksPossible();
+
 // Runs the test body under a Polish locale when the system has one, so that number
 // conversion and formatting are shown to ignore it.
 bool UsePolishLocale();

@@ -1,20 +1,22 @@
 #include "cli/console_dialogs.h"
 
 #include <cstdio>
-#include <filesystem>
+
+#include "files/console.h"
+#include "files/paths.h"
 
 namespace transformacja {
 
 TConsoleDialogs::TConsoleDialogs(std::string file) : file_(std::move(file)) {}
 
 void TConsoleDialogs::ShowMessageBox(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
+    WriteConsoleText(stdout, text);
+    WriteConsoleText(stdout, "\n");
     std::fflush(stdout);
 }
 
 std::optional<std::string> TConsoleDialogs::ChooseInputFile() {
-    return std::filesystem::absolute(file_).string();
+    return AbsolutePath(file_);
 }
 
 }  // namespace transformacja

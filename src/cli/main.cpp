@@ -9,7 +9,9 @@
 #include <string>
 
 #include "cli/console_dialogs.h"
+#include "files/console.h"
 #include "files/file_error.h"
+#include "files/paths.h"
 #include "run/transformation_run.h"
 
 namespace {
@@ -50,6 +52,9 @@ int UsageError() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    transformacja::TConsole console(argc, argv);  // the arguments as UTF-8 on every system
+    argc = console.ArgumentCount();
+    argv = console.Arguments();
     std::setlocale(LC_ALL, "");
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         std::fputs(kUsage, stdout);
@@ -60,7 +65,7 @@ int main(int argc, char** argv) {
     if (profile == nullptr || argv[2][0] == '\0') return UsageError();
 
     try {
-        const std::string baseDir = std::filesystem::current_path().string();
+        const std::string baseDir = transformacja::CurrentDirectory().value_or("");
         transformacja::TConsoleDialogs dialogs(argv[2]);
         transformacja::TRunOutcome outcome =
             transformacja::RunTransformation(*profile, baseDir, dialogs, ThreadsFromEnvironment());

@@ -1,0 +1,56 @@
+// The console on Windows: the arguments read from the system as UTF-16 and held as
+// UTF-8; text shown on a console through its wide-character call, so that Polish
+// letters show whatever the console's code page, and written as bytes elsewhere.
+
+// <windows.h> first: <shellapi.h> builds on it.
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
+
+#include "files/console.h"
+#include "files/windows_text.h"
+
+namespace transformacja {
+
+namespace {
+
+// The console the stream writes to, or nullptr when it writes to a file or a pipe.
+HANDLE ConsoleOf(std::FILE* stream) {
+    const intptr_t handle = ::_get_osfhandle(::_fileno(stream));
+    if (handle == -1) return nullptr;
+    DWORD mode = 0;
+    return ::GetConsoleMode(reinterpret_cast<HANDLE>(handle), &mode) ? reinterpret_cast<HANDLE>(handle) : nullptr;
+}
+
+}  // namespace
+
+TConsole::TConsole(int argc, char** argv) {
+    int count = 0;
+    if (LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count)) {
+        for (int i = 0; i < count; ++i) arguments_.push_back(Utf8FromWide(wide[i]));
+        ::LocalFree(wide);
+    } else {
+        arguments_.assign(argv, argv + argc);
+    }
+    for (std::string& argument : arguments_) pointers_.push_back(argument.data());
+    pointers_.push_back(nullptr);
+    ::_setmode(::_fileno(stdout), _O_BINARY);
+    ::_setmode(::_fileno(stderr), _O_BINARY);
+}
+
+void WriteConsoleText(std::FILE* stream, std::string_view text) {
+    HANDLE console = ConsoleOf(stream);
+    if (console == nullptr) {
+        std::fwrite(text.data(), 1, text.size(), stream);
+        return;
+    }
+    // What the stream holds goes first, so that the order of the lines stays.
+    std::fflush(stream);
+    const std::wstring wide = WideForDisplay(text);
+    DWORD written = 0;
+    (void)::WriteConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+}
+
+}  // namespace transformacja
