@@ -528,7 +528,9 @@ void TWindowTest::PathLongerThanTheLimitIsACancellation() {
     lists_ = std::make_unique<TTempDir>();
     WriteControlFiles();
     const std::string dir = lists_->Path().string();
-    const std::string list = dir + "/" + std::string(static_cast<std::size_t>(length) - dir.size() - 1, 'p');
+    // Joined with the system's separator, as the dialog hands the path over.
+    const std::string list =
+        (lists_->Path() / std::string(static_cast<std::size_t>(length) - dir.size() - 1, 'p')).string();
     QCOMPARE(list.size(), static_cast<std::size_t>(length));
     WriteFile(list, "");
     std::unique_ptr<TForm1> form = OpenWindowIn(base_->Path().string());

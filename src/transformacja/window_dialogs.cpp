@@ -23,6 +23,17 @@ namespace transformacja {
 
 namespace {
 
+// A chosen path as the file layer takes it: UTF-8 on Windows, where the layer turns it
+// into UTF-16 at the system call (QFile::encodeName would give the ANSI code page and
+// lose what it cannot hold); the system's own bytes of the name elsewhere.
+std::string FileLayerPath(const QString& path) {
+#ifdef Q_OS_WIN
+    return path.toStdString();
+#else
+    return QFile::encodeName(path).toStdString();
+#endif
+}
+
 QScreen* ScreenOf(QWidget* owner) {
     QScreen* screen = owner != nullptr ? owner->screen() : nullptr;
     return screen != nullptr ? screen : QGuiApplication::primaryScreen();
@@ -163,7 +174,7 @@ std::optional<std::string> TWindowDialogs::ChooseInputFile() {
     if (files.size() != 1) return std::nullopt;
     const QString path = QDir::toNativeSeparators(files.front());
     if (path.isEmpty() || path.size() > MaxChosenPathLength) return std::nullopt;
-    return QFile::encodeName(path).toStdString();
+    return FileLayerPath(path);
 }
 
 }  // namespace transformacja
