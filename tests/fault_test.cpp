@@ -12,9 +12,7 @@
 // limit for a process, those cases are skipped; windows_files_test.cpp has its own.
 
 #include <gtest/gtest.h>
-#ifdef _WIN32
-#include <windows.h>
-#else
+#ifndef _WIN32
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
@@ -66,16 +64,7 @@ constexpr int kExitFileFailure = 2;
 
 const std::string kGoodLine = "12 5530000.00 4736000.00 opis";
 
-std::size_t OpenDescriptors() {
-#ifdef _WIN32
-    DWORD handles = 0;
-    ::GetProcessHandleCount(::GetCurrentProcess(), &handles);
-    return handles;
-#else
-    return static_cast<std::size_t>(
-        std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
-#endif
-}
+using fixtures::OpenDescriptors;
 
 // Lets user 65534 reach a fixture folder; mkdtemp makes it 0700.
 void OpenToAll(const fs::path& dir, fs::perms perms = fs::perms::all) {

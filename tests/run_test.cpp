@@ -1,9 +1,6 @@
 // The conversion run driven through scripted dialogs.
 
 #include <gtest/gtest.h>
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -43,16 +40,7 @@ private:
     std::optional<std::string> choice_;
 };
 
-std::size_t OpenDescriptors() {
-#ifdef _WIN32
-    DWORD handles = 0;
-    ::GetProcessHandleCount(::GetCurrentProcess(), &handles);
-    return handles;
-#else
-    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                                                  std::filesystem::directory_iterator()));
-#endif
-}
+using fixtures::OpenDescriptors;
 
 class RunTest : public ::testing::Test {
 protected:

@@ -25,8 +25,13 @@ private:
     std::filesystem::path path_;
 };
 
+// Whole-file I/O; paths are UTF-8, as the program holds them.
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
+
+// The path of the UTF-8 text (on Windows a narrow string would be read in the ANSI code
+// page).
+std::filesystem::path PathFromUtf8(const std::string& utf8);
 
 // The bytes of a control file holding these records, little-endian.
 std::string ControlFileBytes(const std::vector<TControlRecord>& records);
@@ -53,6 +58,10 @@ struct TProcessOptions {
 // Runs program with args (argv[1]...) and waits for it; stdin is /dev/null.
 TProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
                           const TProcessOptions& options);
+
+// The files and other objects this process holds open: descriptors on POSIX, handles
+// on Windows.
+std::size_t OpenDescriptors();
 
 // True where this process can make symbolic links: not under Wine, nor on Windows
 // without the right to; the first call that finds none prints a note saying so.
