@@ -10,6 +10,7 @@
 #include <clocale>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <random>
 
@@ -445,6 +446,31 @@ TEST(FileError, ErrnoMapsByMeaningAndTheBoxAppendsAFullStop) {
     EXPECT_EQ(ErrorBoxText("(a)"), "(a)");
     EXPECT_EQ(ErrorBoxText("a-"), "a-");
     EXPECT_EQ(ErrorBoxText(""), "");
+}
+
+TEST_F(ControlFileTest, NonFiniteValueIsInvalidNumericInput) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (int field = 0; field < 4; ++field) {
+        for (double bad : {nan, inf, -inf}) {
+            SCOPED_TRACE(testing::Message() << "field " << field << ": " << bad);
+            std::vector<TControlRecord> records = GridRecords(profile, ControlCapacity, 0.5, 0.5);
+            double* values[] = {&records[7000].X, &records[7000].Y, &records[7000].DX, &records[7000].DY};
+            *values[field] = bad;
+            try {
+                Load(ControlFileBytes(records));
+                ADD_FAILURE() << "loaded";
+            } catch (const TFileError& e) {
+                EXPECT_EQ(e.Code(), InvalidNumericInputCode);
+                EXPECT_STREQ(e.what(), "Invalid numeric input");
+                EXPECT_EQ(e.Path(), dir / "dost65.bin");
+            }
+        }
+    }
+    // Past the records that are kept, a damaged value does not matter.
+    std::vector<TControlRecord> longer = GridRecords(profile, ControlCapacity + 1, 0.5, 0.5);
+    longer.back().DX = nan;
+    EXPECT_EQ(Load(ControlFileBytes(longer)), ControlCapacity);
 }
 
 }  // namespace
