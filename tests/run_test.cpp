@@ -288,6 +288,20 @@ TEST_F(RunTest, LongDirectoryIsHandledInFull) {
     EXPECT_EQ(ReadFile((dir / "wynik_2000.txt").string()), Expected(Profile1965To2000(), kLine1));
 }
 
+TEST_F(RunTest, ResultAnotherRunIsWritingIsASharingViolation) {
+    const std::string list = input / "punkty.txt";
+    WriteFile(list, kLine1 + "\n");
+    WriteFile(input / "wynik_2000.txt", "the other run's line\r\n");
+    {
+        TSystemFile otherRun(input / "wynik_2000.txt", TFileAccess::WriteExclusive);
+        EXPECT_EQ(Run(Profile1965To2000(), list), "I/O error 32.");
+        EXPECT_EQ(Messages(), std::vector<std::string>{list});
+        EXPECT_EQ(ReadFile(input / "wynik_2000.txt"), "the other run's line\r\n");
+    }
+    EXPECT_EQ(Run(Profile1965To2000(), list), "");  // once it has closed it
+    EXPECT_EQ(ReadFile(input / "wynik_2000.txt"), Expected(Profile1965To2000(), kLine1));
+}
+
 TEST(PathParts, SplitAtTheLastSeparator) {
     EXPECT_EQ(FileNamePart("/a/b/wynik_2000.txt"), "wynik_2000.txt");
     EXPECT_EQ(DirectoryPart("/a/b/wynik_2000.txt"), "/a/b/");
