@@ -16,7 +16,6 @@
 namespace transformacja {
 namespace {
 
-using fixtures::ControlFileBytes;
 using fixtures::GridRecords;
 using fixtures::ReadFile;
 using fixtures::RunProcess;
@@ -30,7 +29,7 @@ TEST(ConcurrentRuns, SecondWriterOfOneResultEndsWithIoError32) {
     TTempDir base, lists;
     // A control file of a few records keeps each run to reading and writing, which a
     // million lines make last long enough for the two runs to meet.
-    WriteFile(base / "dost65.bin", ControlFileBytes(GridRecords(Profile1965To2000(), 16, 0.1, -0.2)));
+    WriteFile(base / "dost65.bin", EncodeControlFile(GridRecords(Profile1965To2000(), 16, 0.1, -0.2)));
     std::string list;
     list.reserve(30'000'000);
     for (int i = 0; i < 1'000'000; ++i)

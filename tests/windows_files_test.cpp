@@ -25,7 +25,6 @@ namespace transformacja {
 namespace {
 
 namespace fs = std::filesystem;
-using fixtures::ControlFileBytes;
 using fixtures::GridRecords;
 using fixtures::PathFromUtf8;
 using fixtures::ReadFile;
@@ -138,7 +137,7 @@ TEST(WindowsThreads, CountIsTheProcessorsOfTheAffinityMask) {
 class WindowsCliTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        WriteFile(base / "dost65.bin", ControlFileBytes(GridRecords(Profile1965To2000(), ControlCapacity, 0.1, -0.2)));
+        WriteFile(base / "dost65.bin", EncodeControlFile(GridRecords(Profile1965To2000(), ControlCapacity, 0.1, -0.2)));
         WriteFile(reference / "punkty.txt", kGoodLine + "\n");
         ASSERT_EQ(Cli({"1965-2000", reference / "punkty.txt"}).ExitStatus, 0);
         expectedResult = ReadFile(reference / "wynik_2000.txt");
