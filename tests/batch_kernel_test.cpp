@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <vector>
 
 #include "test_support.h"
@@ -24,17 +25,13 @@ double BoundValue(TDecimalBound bound) { return static_cast<double>(bound.TenTho
 // A table from the grid fixture whose corrections vary from point to point, as in a
 // real control file.
 std::unique_ptr<TControlTable> VariedTable(const TDirectionProfile& profile, std::size_t count) {
-    auto table = std::make_unique<TControlTable>();
-    const std::vector<TControlRecord> records = fixtures::GridRecords(profile, count, 0.0, 0.0);
-    table->Count = records.size();
+    std::vector<TControlRecord> records = fixtures::GridRecords(profile, count, 0.0, 0.0);
     for (std::size_t i = 0; i < records.size(); ++i) {
         const double k = static_cast<double>(i);
-        table->X[i] = records[i].X;
-        table->Y[i] = records[i].Y;
-        table->DX[i] = 0.9 * std::sin(0.37 * k) - 0.05;
-        table->DY[i] = 0.7 * std::cos(1.13 * k) + 0.02;
+        records[i].DX = 0.9 * std::sin(0.37 * k) - 0.05;
+        records[i].DY = 0.7 * std::cos(1.13 * k) + 0.02;
     }
-    return table;
+    return fixtures::TableFromRecords(records);
 }
 
 // Points the kernel must get right: control points themselves (distance 0), the four
@@ -281,6 +278,32 @@ TEST_F(BatchKernelTest, ForcedTargetsReportTheirLanes) {
     }
     ForceKernelTarget(0);
     EXPECT_EQ(ActiveKernelTarget().Bits, KernelTargets().front().Bits);
+}
+
+TEST(ConversionThreads, SecondConversionOnBusyThreadsIsRefused) {
+    const TDirectionProfile& profile = Profile1965To2000();
+    const std::unique_ptr<TControlTable> table = VariedTable(profile, 50);
+    const std::vector<TPlanePoint> points = TestPoints(profile, *table, 5000);
+    std::vector<TPlanePoint> first(points.size()), second(points.size());
+    for (unsigned helperCount : {0u, 3u}) {
+        SCOPED_TRACE(helperCount);
+        TConversionThreads helpers(helperCount);
+        TPointConversion running(profile.Params, *table, points, first, helpers);
+        EXPECT_THROW(TPointConversion(profile.Params, *table, points, second, helpers), std::logic_error);
+        running.Finish();
+        ExpectSameBits(Reference(profile, *table, points), 0, first);
+        // Once the first has finished, the threads serve the next.
+        TPointConversion(profile.Params, *table, points, second, helpers).Finish();
+        ExpectSameBits(first, 0, second);
+    }
+}
+
+TEST(ControlTable, HoldsAtMostItsCapacity) {
+    auto table = std::make_unique<TControlTable>();
+    SetControlCount(*table, ControlCapacity);
+    EXPECT_EQ(table->Count, ControlCapacity);
+    EXPECT_THROW(SetControlCount(*table, ControlCapacity + 1), std::length_error);
+    EXPECT_EQ(table->Count, ControlCapacity);
 }
 
 }  // namespace

@@ -17,6 +17,10 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <variant>
+
+#include "files/point_line.h"
+#include "files/result_line.h"
 
 namespace transformacja::fixtures {
 
@@ -36,22 +40,22 @@ TTempDir::~TTempDir() {
     std::filesystem::remove_all(path_, ignored);
 }
 
+std::filesystem::path PathFromUtf8(const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
 void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(PathFromUtf8(path), std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out) throw std::runtime_error("cannot write " + path);
 }
 
 std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(PathFromUtf8(path), std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + path);
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
-}
-
-std::string ControlFileBytes(const std::vector<TControlRecord>& records) {
-    return EncodeControlFile(records);
 }
 
 std::vector<TControlRecord> GridRecords(const TDirectionProfile& profile, std::size_t count,
@@ -115,6 +119,13 @@ TProcessResult RunProcess(const std::string& program, const std::vector<std::str
 }
 #endif
 
+#ifndef _WIN32
+std::size_t OpenDescriptors() {
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                                  std::filesystem::directory_iterator()));
+}
+#endif
+
 bool SymlinksPossible() {
     static const bool possible = [] {
         TTempDir probe;
@@ -126,6 +137,39 @@ bool SymlinksPossible() {
         return !error;
     }();
     return possible;
+}
+
+std::unique_ptr<TControlTable> TableFromRecords(const std::vector<TControlRecord>& records) {
+    auto table = std::make_unique<TControlTable>();
+    SetControlCount(*table, records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        table->X[i] = records[i].X;
+        table->Y[i] = records[i].Y;
+        table->DX[i] = records[i].DX;
+        table->DY[i] = records[i].DY;
+    }
+    return table;
+}
+
+std::string ExpectedResultLine(const TDirectionProfile& profile, const std::string& baseDir,
+                               const std::string& inputLine) {
+    const TPointLine line = std::get<TPointLine>(ParsePointLine(inputLine));
+    auto table = std::make_unique<TControlTable>();
+    TSystemFile file = OpenControlFile(baseDir, profile);
+    LoadControlTable(file, *table);
+    const TPlanePoint p = TransformPoint(profile.Params, *table, line.X, line.Y);
+    return FormatResultLine(profile, line, p.X, p.Y) + "\r\n";
+}
+
+TScriptedDialogs::TScriptedDialogs(std::optional<std::string> choice, std::function<void()> beforeReturning)
+    : choice_(std::move(choice)), beforeReturning_(std::move(beforeReturning)) {}
+
+void TScriptedDialogs::ShowMessageBox(const std::string& text) { Messages.push_back(text); }
+
+std::optional<std::string> TScriptedDialogs::ChooseInputFile() {
+    ++DialogsShown;
+    if (beforeReturning_) beforeReturning_();
+    return choice_;
 }
 
 bool UsePolishLocale() {

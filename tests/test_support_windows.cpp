@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <random>
 #include <stdexcept>
 
@@ -68,7 +69,42 @@ HANDLE InheritableFile(const std::wstring& path, DWORD access, DWORD disposition
     return h;
 }
 
+// The name of the kind of object behind handle ("File", "Event", ...); "" when the
+// system does not say.
+std::wstring ObjectKind(HANDLE handle) {
+    using TQueryObject = LONG(NTAPI*)(HANDLE, int, PVOID, ULONG, PULONG);
+    static const auto query = reinterpret_cast<TQueryObject>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQueryObject")));
+    constexpr int kObjectTypeInformation = 2;
+    struct TTypeName {
+        USHORT Length;
+        USHORT MaximumLength;
+        PWSTR Buffer;
+    };
+    alignas(8) char buffer[1024];
+    ULONG length = 0;
+    if (query == nullptr || query(handle, kObjectTypeInformation, buffer, sizeof buffer, &length) != 0) return L"";
+    const auto* name = reinterpret_cast<const TTypeName*>(buffer);
+    return std::wstring(name->Buffer, name->Length / sizeof(wchar_t));
+}
+
 }  // namespace
+
+std::size_t OpenDescriptors() {
+    // Files only: the C++ runtime keeps events and threads of its own, made once and
+    // reused as threads come and go. GetProcessHandleCount answers 0 under Wine, and
+    // reading the system's handle table while other processes start can bring Wine's
+    // server down; so every handle value this process could hold is asked about.
+    // Handles are multiples of 4, and a test process holds far fewer than this many.
+    constexpr std::uintptr_t kHighestHandle = 4 * 8192;
+    std::size_t files = 0;
+    for (std::uintptr_t value = 4; value < kHighestHandle; value += 4) {
+        const HANDLE handle = reinterpret_cast<HANDLE>(value);
+        DWORD flags = 0;
+        if (::GetHandleInformation(handle, &flags) && ObjectKind(handle) == L"File") ++files;
+    }
+    return files;
+}
 
 TTempDir::TTempDir() {
     std::random_device random;

@@ -38,6 +38,13 @@ std::string FileErrorMessage(int code);
 // keeps its errno as the code and shows "I/O error N".
 TFileError FileErrorFromErrno(int err, const std::string& path);
 
+#ifdef _WIN32
+// The failure for the Windows error code on path: the codes of the table are the
+// system's own; the other codes of a bad or too long path and both disk-full codes
+// show as the table shows them; any other code is "I/O error N" (windows_file.cpp).
+TFileError FileErrorFromSystemCode(unsigned long code, const std::string& path);
+#endif
+
 // The text of the error box: the message with a full stop appended when its last
 // character sorts after the full stop (letters and digits do).
 std::string ErrorBoxText(const std::string& message);

@@ -21,10 +21,20 @@ namespace {
 // Reads and writes go in pieces a DWORD can count.
 constexpr std::size_t kLargestTransfer = 1u << 30;
 
-// The failure for the Windows error code on path: the codes of the table are the
-// system's codes; the other names of a bad or too long path and the two disk-full
-// codes are shown as the table shows them; any other code is "I/O error N".
-TFileError FileErrorFromSystemCode(DWORD code, const std::string& path) {
+HANDLE Handle(void* handle) { return static_cast<HANDLE>(handle); }
+
+// The wide form of path for a call; a path that is not UTF-8 is no valid name.
+std::wstring WidePath(const std::string& path) {
+    std::optional<std::wstring> wide = WideFromUtf8(path);
+    if (!wide || wide->find(L'\0') != std::wstring::npos) throw FileErrorFromSystemCode(ERROR_INVALID_NAME, path);
+    return *wide;
+}
+
+bool IsDiskFile(HANDLE handle) { return ::GetFileType(handle) == FILE_TYPE_DISK; }
+
+}  // namespace
+
+TFileError FileErrorFromSystemCode(unsigned long code, const std::string& path) {
     switch (code) {
         case ERROR_FILE_NOT_FOUND: return TFileError(FileNotFoundCode, path);
         case ERROR_PATH_NOT_FOUND:
@@ -39,19 +49,6 @@ TFileError FileErrorFromSystemCode(DWORD code, const std::string& path) {
         default: return TFileError(static_cast<int>(code), "I/O error " + std::to_string(code), path);
     }
 }
-
-HANDLE Handle(void* handle) { return static_cast<HANDLE>(handle); }
-
-// The wide form of path for a call; a path that is not UTF-8 is no valid name.
-std::wstring WidePath(const std::string& path) {
-    std::optional<std::wstring> wide = WideFromUtf8(path);
-    if (!wide || wide->find(L'\0') != std::wstring::npos) throw FileErrorFromSystemCode(ERROR_INVALID_NAME, path);
-    return *wide;
-}
-
-bool IsDiskFile(HANDLE handle) { return ::GetFileType(handle) == FILE_TYPE_DISK; }
-
-}  // namespace
 
 TSystemFile::TSystemFile(const std::string& path, TFileAccess access) : path_(path) {
     const std::wstring wide = WidePath(path);
