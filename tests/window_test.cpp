@@ -444,6 +444,9 @@ void TWindowTest::MissingControlFileIsReportedWithoutAFileDialog() {
 }
 
 void TWindowTest::UnknownStartDirectoryHasNoControlFile() {
+#ifdef Q_OS_WIN
+    QSKIP("Windows does not remove a folder that is a process's current directory");
+#endif
     // Started in a directory removed under it, the window must not seek its control
     // files anywhere else, such as the root, where this test puts some when it can.
     std::vector<std::string> planted;
