@@ -15,8 +15,15 @@ struct TPointLine {
     std::string Remainder;   // what follows y, from the first space after it; may be empty
 };
 
-// The only failure of a line: x or y is not a number.
-struct BadNumber {};
+// The fields of a line, in order.
+enum class TLineField { Number, X, Y };
+
+// The only failure of a line: x or y is not a number, or the line has no field for it.
+struct BadNumber {
+    TLineField Field = TLineField::X;  // Number: the line is empty
+    bool Missing = false;              // the line has no such field
+    std::string Text;                  // the field as written, when it is there
+};
 
 using TParseResult = std::variant<TPointLine, BadNumber>;
 
