@@ -58,7 +58,7 @@ TSystemFile TSystemFile::Adopt(int fd) {
     if (::fcntl(fd, F_GETFD) < 0) throw FileErrorFromErrno(errno, "-");
     TSystemFile file;
     file.fd_ = fd;
-    file.path_ = "-";
+    file.path_.assign(1, '-');  // the name a command line gives a standard stream
     file.standardStream_ = true;
     return file;
 }
