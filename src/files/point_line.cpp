@@ -140,16 +140,18 @@ std::optional<double> ConvertDecimal(std::string_view s, bool commaIsPoint) {
     return value;
 }
 
+std::string KeptFieldText(std::string_view field) { return std::string(field.substr(0, BadFieldTextBytes)); }
+
 // Why the x of a line failed, in the terms of its fields: afterX is the line after its
 // number, which has no number field when the line holds no space. x is read only when a
 // y follows it, so a line of two fields lacks its y, unless its second field is no
 // number either.
 BadNumber MissingOrBadX(std::string_view afterNumber, bool noSpace) {
     if (noSpace && afterNumber.empty()) return {TLineField::Number, true, {}};
-    if (noSpace) return {TLineField::X, true, {}};
+    if (noSpace) return {TLineField::X, true, KeptFieldText(afterNumber)};
     if (ConvertDecimal(afterNumber, true)) return {TLineField::Y, true, {}};
     const std::string_view xText = afterNumber.substr(0, afterNumber.find(' '));
-    return {TLineField::X, xText.empty(), std::string(xText)};
+    return {TLineField::X, xText.empty(), KeptFieldText(xText)};
 }
 
 }  // namespace
@@ -176,7 +178,7 @@ TParseResult ParsePointLine(std::string_view line) {
         result.Remainder.assign(s.substr(yEnd));
     }
     std::optional<double> y = ConvertDecimal(yText, true);
-    if (!y) return BadNumber{TLineField::Y, yText.empty(), std::string(yText)};
+    if (!y) return BadNumber{TLineField::Y, yText.empty(), KeptFieldText(yText)};
     result.X = *x;
     result.Y = *y;
     return result;
