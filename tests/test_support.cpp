@@ -66,7 +66,7 @@ std::vector<TControlRecord> GridRecords(const TDirectionProfile& profile, std::s
 }
 
 TProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
-                          const TProcessOptions& options) {
+                          const TProcessOptions& options, const TProcessStreams& streams) {
     TTempDir capture;
     const std::string outPath = capture / "out", errPath = capture / "err";
     std::vector<std::string> argvStrings{program};
@@ -75,8 +75,8 @@ TProcessResult RunProcess(const std::string& program, const std::vector<std::str
     for (std::string& a : argvStrings) argv.push_back(a.data());
     argv.push_back(nullptr);
 
-    const std::string inPath = options.StandardInput.empty() ? "/dev/null" : options.StandardInput;
-    const std::string toPath = options.StandardOutput.empty() ? outPath : options.StandardOutput;
+    const std::string inPath = streams.Input.empty() ? "/dev/null" : streams.Input;
+    const std::string toPath = streams.Output.empty() ? outPath : streams.Output;
 
     pid_t pid = ::fork();
     if (pid < 0) throw std::runtime_error("fork failed");
@@ -107,7 +107,7 @@ TProcessResult RunProcess(const std::string& program, const std::vector<std::str
     TProcessResult result;
     result.ExitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.PeakResidentKiB = usage.ru_maxrss;
-    if (options.StandardOutput.empty()) result.Out = ReadFile(outPath);
+    if (streams.Output.empty()) result.Out = ReadFile(outPath);
     result.Err = ReadFile(errPath);
     return result;
 }

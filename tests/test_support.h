@@ -81,13 +81,17 @@ struct TProcessOptions {
     std::string WorkingDirectory;
     std::vector<std::pair<std::string, std::string>> Environment;  // set on top of ours
     long FileSizeLimit = -1;  // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored; -1 none
-    std::string StandardInput;   // a path opened for reading; empty: /dev/null
-    std::string StandardOutput;  // a path opened for writing, emptied; empty: captured in Out
+};
+
+// Where a child process's standard input comes from and its standard output goes.
+struct TProcessStreams {
+    std::string Input;   // a path opened for reading; empty: /dev/null
+    std::string Output;  // a path opened for writing, emptied; empty: captured in Out
 };
 
 // Runs program with args (argv[1]...) and waits for it.
 TProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
-                          const TProcessOptions& options);
+                          const TProcessOptions& options, const TProcessStreams& streams = {});
 
 // Switches this process to a Polish locale (decimal comma) when the system has one;
 // false when it has none. The caller puts the locale back.
