@@ -142,10 +142,10 @@ std::optional<double> ConvertDecimal(std::string_view s, bool commaIsPoint) {
 
 std::string KeptFieldText(std::string_view field) { return std::string(field.substr(0, BadFieldTextBytes)); }
 
-// Why the x of a line failed, in the terms of its fields: afterX is the line after its
-// number, which has no number field when the line holds no space. x is read only when a
-// y follows it, so a line of two fields lacks its y, unless its second field is no
-// number either.
+// Why the x of a line failed, told in the line's fields: afterNumber is the line after
+// its number field, which is the whole line when it holds no space (noSpace). x is read
+// only when a y follows it, so a line of two fields lacks its y, unless its second field
+// is no number either.
 BadNumber MissingOrBadX(std::string_view afterNumber, bool noSpace) {
     if (noSpace && afterNumber.empty()) return {TLineField::Number, true, {}};
     if (noSpace) return {TLineField::X, true, KeptFieldText(afterNumber)};

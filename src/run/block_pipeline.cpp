@@ -31,7 +31,7 @@ struct TLineRefusal {
     TEndingDetail Detail;
 };
 
-// The refusal of the line numbered lineNumber of reader's file, if it is refused.
+// The refusal of line lineNumber of file, parsed as parsed, if the profile refuses it.
 std::optional<TLineRefusal> LineRefusal(const TDirectionProfile& profile, const TParseResult& parsed,
                                         const std::string& file, std::uint64_t lineNumber) {
     const TPointLine* line = std::get_if<TPointLine>(&parsed);
