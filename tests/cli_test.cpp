@@ -244,7 +244,22 @@ bool SameBytes(const std::string& a, const std::string& b) {
     return first.eof() && second.eof();
 }
 
+// Sanitizers change what a process holds and make a million points slow; the filter's
+// other tests run under them, this one in the plain build.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 TEST_F(CliFilterTest, MillionPointsGiveTheFileModeBytesInNoMoreMemory) {
+    if (kSanitized) GTEST_SKIP() << "memory and speed of a sanitized build are not the program's";
     // A child's peak memory counts the test process it was forked from, so this test
     // holds neither the list nor the results in memory: both runs are measured alike.
     // Points spread over the box, with descriptions of varying length, so that blocks of
