@@ -739,22 +739,31 @@ void TWindowTest::BoxesSayWhereAndWhy() {
     QVERIFY(seen.back().DetailSmaller);
 }
 
-// Sends a drag that enters button with mime and then drops there; returns whether the
-// button took the drag.
-bool DragAndDrop(QPushButton* button, const QMimeData& mime) {
+// Sends a drag offering actions (a file manager offers all three) that enters button
+// with mime and then drops there; returns whether the button took the drag, and with
+// which action.
+struct TDragAnswer {
+    bool Taken = false;
+    Qt::DropAction Action = Qt::IgnoreAction;
+};
+
+TDragAnswer DragAndDrop(QPushButton* button, const QMimeData& mime,
+                        Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction) {
     const QPoint centre = button->rect().center();
-    QDragEnterEvent enter(centre, Qt::CopyAction | Qt::LinkAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent enter(centre, actions, &mime, Qt::LeftButton, Qt::NoModifier);
     enter.setAccepted(false);
     QApplication::sendEvent(button, &enter);
-    QDragMoveEvent move(centre, Qt::CopyAction | Qt::LinkAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QDragMoveEvent move(centre, actions, &mime, Qt::LeftButton, Qt::NoModifier);
     move.setAccepted(false);
     QApplication::sendEvent(button, &move);
     // Dropped even when refused, as a faulty platform might: the button must not run then.
-    QDropEvent drop(QPointF(centre), Qt::CopyAction | Qt::LinkAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QDropEvent drop(QPointF(centre), actions, &mime, Qt::LeftButton, Qt::NoModifier);
+    drop.setAccepted(false);
     QApplication::sendEvent(button, &drop);
     // The run starts once the drop is over.
     QCoreApplication::processEvents();
-    return enter.isAccepted() && move.isAccepted();
+    const bool taken = enter.isAccepted() && move.isAccepted() && drop.isAccepted();
+    return {taken, taken ? drop.dropAction() : Qt::IgnoreAction};
 }
 
 void TWindowTest::DroppedFileIsConvertedAsIfChosen_data() {
@@ -783,10 +792,11 @@ void TWindowTest::DroppedFileIsConvertedAsIfChosen() {
     QPushButton* target = button == 1 ? form->Button1 : form->Button3;
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(list))});
-    bool taken = false;
+    TDragAnswer answer;
     const std::vector<TSeenWindow> seen =
-        Drive([&] { taken = DragAndDrop(target, mime); }, {Key(Qt::Key_Return), Key(Qt::Key_Return)});
-    QVERIFY(taken);
+        Drive([&] { answer = DragAndDrop(target, mime); }, {Key(Qt::Key_Return), Key(Qt::Key_Return)});
+    QVERIFY(answer.Taken);
+    QCOMPARE(answer.Action, Qt::CopyAction);  // never a move, which would take the list away
     // No file dialog: the path box, then the closing box.
     QCOMPARE(seen.size(), std::size_t{2});
     CHECK(CheckIsBox(seen[0], QString::fromStdString(list), false));
@@ -806,16 +816,21 @@ void TWindowTest::DroppedFileIsConvertedAsIfChosen() {
 void TWindowTest::DropOfAnythingButOneLocalFileIsRefused_data() {
     QTest::addColumn<QStringList>("urls");  // "%1": the folder of the lists
     QTest::addColumn<QString>("text");      // text of the drag, when it has no URLs
+    QTest::addColumn<int>("actions");       // offered by the drag
+    const int all = int(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
     QTest::newRow("two files") << QStringList{QStringLiteral("file://%1/a.txt"), QStringLiteral("file://%1/b.txt")}
-                               << QString();
-    QTest::newRow("a web address") << QStringList{QStringLiteral("https://example.org/a.txt")} << QString();
-    QTest::newRow("a folder") << QStringList{QStringLiteral("file://%1")} << QString();
-    QTest::newRow("text, no file") << QStringList() << QStringLiteral("1 5530000 4736000");
+                               << QString() << all;
+    QTest::newRow("a web address") << QStringList{QStringLiteral("https://example.org/a.txt")} << QString() << all;
+    QTest::newRow("a folder") << QStringList{QStringLiteral("file://%1")} << QString() << all;
+    QTest::newRow("text, no file") << QStringList() << QStringLiteral("1 5530000 4736000") << all;
+    QTest::newRow("one file, but only to move it") << QStringList{QStringLiteral("file://%1/a.txt")} << QString()
+                                                   << int(Qt::MoveAction);
 }
 
 void TWindowTest::DropOfAnythingButOneLocalFileIsRefused() {
     QFETCH(QStringList, urls);
     QFETCH(QString, text);
+    QFETCH(int, actions);
     base_ = std::make_unique<TTempDir>();
     lists_ = std::make_unique<TTempDir>();
     WriteControlFiles();
@@ -829,9 +844,10 @@ void TWindowTest::DropOfAnythingButOneLocalFileIsRefused() {
     std::unique_ptr<TForm1> form = OpenWindowIn(base_->Path().string());
     QVERIFY(form != nullptr);
     for (QPushButton* button : {form->Button1, form->Button3}) {
-        bool taken = true;
-        const std::vector<TSeenWindow> seen = Drive([&] { taken = DragAndDrop(button, mime); }, {});
-        QVERIFY(!taken);
+        TDragAnswer answer;
+        const std::vector<TSeenWindow> seen =
+            Drive([&] { answer = DragAndDrop(button, mime, Qt::DropActions(actions)); }, {});
+        QVERIFY(!answer.Taken);
         QCOMPARE(seen.size(), std::size_t{0});
     }
     QVERIFY(!std::filesystem::exists(*lists_ / "wynik_2000.txt"));

@@ -68,6 +68,14 @@ std::optional<QString> DroppedFile(const QMimeData* mime) {
     return path;
 }
 
+// The action a drop is taken with: a copy, or failing that a link, never a move, after
+// which a file manager would remove the list itself. Nothing when neither is offered.
+std::optional<Qt::DropAction> ReadingAction(Qt::DropActions possible) {
+    if (possible.testFlag(Qt::CopyAction)) return Qt::CopyAction;
+    if (possible.testFlag(Qt::LinkAction)) return Qt::LinkAction;
+    return std::nullopt;
+}
+
 }  // namespace
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent), dialogs_(this) {
@@ -127,23 +135,21 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (profile == nullptr) return QWidget::eventFilter(watched, event);
     switch (event->type()) {
         case QEvent::DragEnter:
-        case QEvent::DragMove: {
-            auto* drag = static_cast<QDragMoveEvent*>(event);
-            if (DroppedFile(drag->mimeData())) drag->acceptProposedAction();
-            else drag->ignore();
-            return true;
-        }
+        case QEvent::DragMove:
         case QEvent::Drop: {
             auto* drop = static_cast<QDropEvent*>(event);
             std::optional<QString> file = DroppedFile(drop->mimeData());
-            if (!file) {
+            const std::optional<Qt::DropAction> action = ReadingAction(drop->possibleActions());
+            if (!file || !action || running_) {
                 drop->ignore();
                 return true;
             }
-            drop->acceptProposedAction();
+            drop->setDropAction(*action);
+            drop->accept();
             // Run once the drop is over, so the file manager is not kept waiting by the
             // run's boxes.
-            QTimer::singleShot(0, this, [this, profile, path = *file] { Run(*profile, path); });
+            if (event->type() == QEvent::Drop)
+                QTimer::singleShot(0, this, [this, profile, path = *file] { Run(*profile, path); });
             return true;
         }
         default:
@@ -152,6 +158,10 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TForm1::Run(const TDirectionProfile& profile, std::optional<QString> dropped) {
+    // One run at a time: a drop delivered while a run keeps the window painting waits
+    // for nothing and is let go.
+    if (running_) return;
+    running_ = true;
     std::optional<std::string> failure;
     TEndingDetail detail;
     dialogs_.SetDroppedFile(std::move(dropped));
@@ -167,6 +177,7 @@ void TForm1::Run(const TDirectionProfile& profile, std::optional<QString> droppe
     }
     dialogs_.SetDroppedFile(std::nullopt);  // unused when there was no control file
     dialogs_.FinishRun();
+    running_ = false;
     if (failure) ShowErrorBox(this, *failure, detail);
 }
 

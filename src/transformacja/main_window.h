@@ -47,7 +47,8 @@ public slots:
 protected:
     // A local file dragged onto a button runs that button's direction on it, exactly as
     // if it had been chosen in the file dialog; several files, a folder or anything that
-    // is not a local file are refused while still being dragged.
+    // is not a local file are refused while still being dragged, as is a drag that only
+    // offers to move the file, and any drag while a run is going on.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -64,6 +65,7 @@ private:
 
     std::string baseDir_;
     TWindowDialogs dialogs_;
+    bool running_ = false;
 };
 
 }  // namespace transformacja
