@@ -689,26 +689,36 @@ void TWindowTest::BoxesSayWhereAndWhy_data() {
     QTest::addColumn<QString>("text");        // of the last box; {lists} and {base}: the folders
     QTest::addColumn<QString>("detail");
     QTest::addColumn<bool>("icon");
+    QTest::addColumn<QString>("name");  // of the list typed into the dialog
     const QByteArray good = QByteArray::fromStdString(InsideLine(Profile1965To2000(), "1") + "\r\n" +
                                                       InsideLine(Profile1965To2000(), "2") + "\n");
     QTest::newRow("converted") << 1 << true << good << QStringLiteral("Wynik w pliku :{lists}/wynik_2000.txt")
-                               << QStringLiteral("Przeliczono 2 punkty") << false;
+                               << QStringLiteral("Przeliczono 2 punkty") << false << "lista.txt";
     QTest::newRow("bad x") << 1 << true << good + "3 55x0000.00 4736000\n"
                            << Utf8(Profile1965To2000().Texts.MsgBadNumber)
-                           << QStringLiteral("Wiersz 3: pole x „55x0000.00” nie jest liczbą") << false;
+                           << QStringLiteral("Wiersz 3: pole x „55x0000.00” nie jest liczbą") << false
+                           << "lista.txt";
     QTest::newRow("Windows-1250 field") << 1 << true << good + "3 \xBF\xF3\xB3w 4736000\n"
                                         << Utf8(Profile1965To2000().Texts.MsgBadNumber)
-                                        << QStringLiteral("Wiersz 3: pole x „żółw” nie jest liczbą") << false;
+                                        << QStringLiteral("Wiersz 3: pole x „żółw” nie jest liczbą") << false
+                                        << "lista.txt";
     QTest::newRow("other system") << 3 << true << QByteArray("1 5650000 4736000\r\n")
                                   << Utf8(Profile2000To1965().Texts.MsgWrongSystem)
-                                  << QStringLiteral("Wiersz 1: y 4736000 < 8000000: to nie jest układ 2000") << false;
+                                  << QStringLiteral("Wiersz 1: y 4736000 < 8000000: to nie jest układ 2000") << false
+                                  << "lista.txt";
     QTest::newRow("outside") << 1 << true << good + "A7 5489341.215 4736000"
                              << QStringLiteral("Współrzędne poza powiatem A7")
-                             << QStringLiteral("Wiersz 3: x 5489341.215 < 5489342: poza obszarem powiatu") << false;
+                             << QStringLiteral("Wiersz 3: x 5489341.215 < 5489342: poza obszarem powiatu") << false
+                             << "lista.txt";
     QTest::newRow("no control file") << 3 << false << good << Utf8(Profile2000To1965().Texts.MsgNoControlFile)
-                                     << QStringLiteral("{base}/dost20.bin: brak pliku sterującego") << false;
+                                     << QStringLiteral("{base}/dost20.bin: brak pliku sterującego") << false
+                                     << "lista.txt";
+    QTest::newRow("own result chosen") << 1 << true << good << Utf8(Profile1965To2000().Texts.MsgPickSourceFile)
+                                       << QStringLiteral("{lists}/wynik_2000.txt: to plik wynikowy tego kierunku transformacji")
+                                       << false << "wynik_2000.txt";
     QTest::newRow("file failure") << 1 << true << QByteArray() << QStringLiteral("File not found.")
-                                  << QStringLiteral("{lists}/lista.txt: plik wejściowy, błąd otwarcia") << true;
+                                  << QStringLiteral("{lists}/lista.txt: plik wejściowy, błąd otwarcia") << true
+                                  << "lista.txt";
 }
 
 void TWindowTest::BoxesSayWhereAndWhy() {
@@ -718,10 +728,11 @@ void TWindowTest::BoxesSayWhereAndWhy() {
     QFETCH(QString, text);
     QFETCH(QString, detail);
     QFETCH(bool, icon);
+    QFETCH(QString, name);
     base_ = std::make_unique<TTempDir>();
     lists_ = std::make_unique<TTempDir>();
     if (controlFiles) WriteControlFiles();
-    const std::string list = *lists_ / "lista.txt";
+    const std::string list = *lists_ / name.toStdString();
     if (!content.isNull()) WriteFile(list, content.toStdString());
     const QString folder = QString::fromStdString(lists_->Path().string());
     const QString baseFolder = QString::fromStdString(base_->Path().string());
