@@ -66,6 +66,19 @@ protected:
 
     std::vector<std::string> Messages() const { return dialogs->Messages; }
 
+    // Rewrites the 1965 control file so that the line returned, a point lying on one of
+    // its control points, comes out infinite: a correction so large that the weight 1e18
+    // of that point overflows.
+    std::string LineWithAnInfiniteResult() {
+        records65[4321].DX = 1e300;
+        WriteFile(base / "dost65.bin", EncodeControlFile(records65));
+        const auto shortest = [](double v) {
+            char text[32];
+            return std::string(text, std::to_chars(text, text + sizeof text, v).ptr);
+        };
+        return "Z " + shortest(records65[4321].X) + " " + shortest(records65[4321].Y);
+    }
+
     TTempDir base;   // where the control files lie
     TTempDir input;  // where the point lists lie
     std::vector<TControlRecord> records65;
@@ -329,15 +342,7 @@ TEST_F(RunTest, DamagedControlFileEndsTheRunWithAnEmptyResult) {
 }
 
 TEST_F(RunTest, PointWithANonFiniteResultEndsTheRunAfterTheLinesBeforeIt) {
-    // A correction so large that the weight 1e18 of a point lying on its control point
-    // overflows: that point alone comes out infinite.
-    records65[4321].DX = 1e300;
-    WriteFile(base / "dost65.bin", EncodeControlFile(records65));
-    const auto shortest = [](double v) {
-        char text[32];
-        return std::string(text, std::to_chars(text, text + sizeof text, v).ptr);
-    };
-    const std::string onControlPoint = "Z " + shortest(records65[4321].X) + " " + shortest(records65[4321].Y);
+    const std::string onControlPoint = LineWithAnInfiniteResult();
     ASSERT_EQ(std::get<TPointLine>(ParsePointLine(onControlPoint)).X, records65[4321].X);
     ASSERT_EQ(std::get<TPointLine>(ParsePointLine(onControlPoint)).Y, records65[4321].Y);
     for (std::size_t before : {std::size_t{0}, std::size_t{1500}, std::size_t{5000}}) {
@@ -541,13 +546,7 @@ TEST_F(RunTest, FileFailureDetailNamesTheFileAndTheStep) {
     WriteFile(base / "dost65.bin", control);
 
     // A point whose result is not finite is located at its line, across blocks.
-    records65[4321].DX = 1e300;
-    WriteFile(base / "dost65.bin", EncodeControlFile(records65));
-    const auto shortest = [](double v) {
-        char text[32];
-        return std::string(text, std::to_chars(text, text + sizeof text, v).ptr);
-    };
-    const std::string onControlPoint = "Z " + shortest(records65[4321].X) + " " + shortest(records65[4321].Y);
+    const std::string onControlPoint = LineWithAnInfiniteResult();
     for (std::size_t before : {std::size_t{0}, std::size_t{3000}}) {
         SCOPED_TRACE(before);
         std::string content;

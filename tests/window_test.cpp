@@ -282,6 +282,9 @@ private:
     // answers with its own message: what a user sees right after any ending.
     void CheckBothButtonsWork(TForm1& form, bool controlFilesPresent);
     void CheckIsBox(const TSeenWindow& seen, const QString& text, bool icon);
+    // The result a run through scripted dialogs writes for content, with the control
+    // files of base_.
+    std::string ReferenceResult(const TDirectionProfile& profile, const std::string& content);
 
     std::filesystem::path startDir_;
     std::unique_ptr<TTempDir> base_;   // where the control files lie
@@ -314,6 +317,14 @@ std::unique_ptr<TForm1> TWindowTest::OpenWindowIn(const std::string& dir) {
 void TWindowTest::WriteControlFiles() {
     WriteFile(*base_ / "dost65.bin", EncodeControlFile(GridRecords(Profile1965To2000(), ControlCapacity, 0.12, -0.05)));
     WriteFile(*base_ / "dost20.bin", EncodeControlFile(GridRecords(Profile2000To1965(), ControlCapacity, -0.2, 0.07)));
+}
+
+std::string TWindowTest::ReferenceResult(const TDirectionProfile& profile, const std::string& content) {
+    TTempDir reference;
+    WriteFile(reference / "punkty.txt", content);
+    TScriptedDialogs scripted(reference / "punkty.txt");
+    if (RunTransformation(profile, base_->Path().string(), scripted) != TRunOutcome::Converted) return "<refused>";
+    return ReadFile(reference / std::string(profile.ResultFileName));
 }
 
 void TWindowTest::CheckIsBox(const TSeenWindow& seen, const QString& text, bool icon) {
@@ -509,11 +520,7 @@ void TWindowTest::ChosenFileIsConvertedThroughTheRealDialogs() {
     lists_ = std::make_unique<TTempDir>();
     WriteControlFiles();
     const std::string content = InsideLine(profile, "12") + "\r\n" + InsideLine(profile, "A-7") + " słup\n";
-    TTempDir reference;
-    WriteFile(reference / "punkty.txt", content);
-    TScriptedDialogs scripted(reference / "punkty.txt");
-    QCOMPARE(RunTransformation(profile, base_->Path().string(), scripted), TRunOutcome::Converted);
-    const std::string expected = ReadFile(reference / std::string(profile.ResultFileName));
+    const std::string expected = ReferenceResult(profile, content);
     QCOMPARE(std::count(expected.begin(), expected.end(), '\n'), 2);
 
     std::unique_ptr<TForm1> form = OpenWindowIn(base_->Path().string());
@@ -790,11 +797,7 @@ void TWindowTest::DroppedFileIsConvertedAsIfChosen() {
     lists_ = std::make_unique<TTempDir>();
     WriteControlFiles();
     const std::string content = InsideLine(profile, "12") + "\r\n" + InsideLine(profile, "A-7") + " słup\n";
-    TTempDir reference;
-    WriteFile(reference / "punkty.txt", content);
-    TScriptedDialogs scripted(reference / "punkty.txt");
-    QCOMPARE(RunTransformation(profile, base_->Path().string(), scripted), TRunOutcome::Converted);
-    const std::string expected = ReadFile(reference / std::string(profile.ResultFileName));
+    const std::string expected = ReferenceResult(profile, content);
 
     std::unique_ptr<TForm1> form = OpenWindowIn(base_->Path().string());
     QVERIFY(form != nullptr);
