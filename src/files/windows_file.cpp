@@ -71,14 +71,32 @@ TSystemFile::TSystemFile(const std::string& path, TFileAccess access) : path_(pa
     }
 }
 
+TSystemFile TSystemFile::Adopt(unsigned long which) {
+    const HANDLE handle = ::GetStdHandle(which);
+    // A program started without the stream (a window program's child) has no handle.
+    if (handle == INVALID_HANDLE_VALUE || handle == nullptr) throw FileErrorFromSystemCode(ERROR_INVALID_HANDLE, "-");
+    TSystemFile file;
+    file.handle_ = handle;
+    file.path_.assign(1, '-');  // the name a command line gives a standard stream
+    file.standardStream_ = true;
+    return file;
+}
+
+TSystemFile TSystemFile::StandardInput() { return Adopt(STD_INPUT_HANDLE); }
+
+TSystemFile TSystemFile::StandardOutput() { return Adopt(STD_OUTPUT_HANDLE); }
+
 TSystemFile::TSystemFile(TSystemFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, nullptr)), path_(std::move(other.path_)) {}
+    : handle_(std::exchange(other.handle_, nullptr)),
+      path_(std::move(other.path_)),
+      standardStream_(std::exchange(other.standardStream_, false)) {}
 
 TSystemFile& TSystemFile::operator=(TSystemFile&& other) noexcept {
     if (this != &other) {
         if (handle_ != nullptr) ::CloseHandle(Handle(handle_));
         handle_ = std::exchange(other.handle_, nullptr);
         path_ = std::move(other.path_);
+        standardStream_ = std::exchange(other.standardStream_, false);
     }
     return *this;
 }

@@ -15,6 +15,11 @@ namespace transformacja {
 // window shows them as the command-line program prints them, on every system.
 QString DecodeMessageText(const std::string& bytes);
 
+// The text of a detail: as DecodeMessageText, but the quotation marks and the ellipsis
+// the program puts around and after a quoted field ("„", "”", "…", UTF-8) are decoded
+// apart from the field's bytes, which may be Windows-1250 touching them.
+QString DecodeDetailText(const std::string& bytes);
+
 // text broken into lines no wider than width pixels in font: at spaces where it can,
 // inside a word that is wider than a line by itself (a long path). The lines are joined
 // by '\n' and keep every character of text, so removing the inserted '\n' gives it
