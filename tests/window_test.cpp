@@ -162,7 +162,7 @@ private:
             seen.NameFilters = dialog->nameFilters();
             seen.FileMode = dialog->fileMode();
             seen.AcceptMode = dialog->acceptMode();
-            seen.Directory = dialog->directory().absolutePath();
+            seen.Directory = QDir::toNativeSeparators(dialog->directory().absolutePath());
             // The list fills from a thread of its own; what counts is what the user sees
             // once it has.
             for (int wait = 0; wait < 100; ++wait) {
@@ -749,7 +749,8 @@ void TWindowTest::BoxesSayWhereAndWhy() {
     const QString folder = QString::fromStdString(lists_->Path().string());
     const QString baseFolder = QString::fromStdString(base_->Path().string());
     for (QString* t : {&text, &detail})
-        t->replace(QStringLiteral("{lists}"), folder).replace(QStringLiteral("{base}"), baseFolder);
+        t->replace(QStringLiteral("{lists}/"), folder + QDir::separator())
+            .replace(QStringLiteral("{base}/"), baseFolder + QDir::separator());
     std::unique_ptr<TForm1> form = OpenWindowIn(base_->Path().string());
     QVERIFY(form != nullptr);
     std::vector<TResponse> responses{Type(list), Key(Qt::Key_Return), Key(Qt::Key_Return)};
@@ -857,7 +858,13 @@ void TWindowTest::DropOfAnythingButOneLocalFileIsRefused() {
     for (const char* name : {"a.txt", "b.txt"}) WriteFile(*lists_ / name, InsideLine(Profile1965To2000(), "1") + "\n");
     QMimeData mime;
     QList<QUrl> list;
-    for (const QString& url : urls) list << QUrl(url.arg(folder));
+    // Local files as the system's file manager offers them (QUrl::fromLocalFile also
+    // gives Windows paths their file:///C:/ form).
+    for (const QString& url : urls) {
+        list << (url.startsWith(QStringLiteral("file://%1"))
+                     ? QUrl::fromLocalFile(QDir::fromNativeSeparators(folder) + url.mid(9))
+                     : QUrl(url));
+    }
     if (!list.isEmpty()) mime.setUrls(list);
     if (!text.isEmpty()) mime.setText(text);
     std::unique_ptr<TForm1> form = OpenWindowIn(base_->Path().string());
@@ -887,7 +894,7 @@ void TWindowTest::FileDialogStartsInTheFolderOfTheLastChoice() {
         QVERIFY(form != nullptr);
         std::vector<TSeenWindow> seen = Click(form->Button1, {Key(Qt::Key_Escape), Key(Qt::Key_Return)});
         QCOMPARE(seen.size(), std::size_t{2});
-        QCOMPARE(seen[0].Directory, QDir::currentPath());  // the first time: the current directory
+        QCOMPARE(seen[0].Directory, QDir::toNativeSeparators(QDir::currentPath()));  // the first time: the current directory
         seen = Click(form->Button1, {Type(list), Key(Qt::Key_Return), Key(Qt::Key_Return)});
         QCOMPARE(seen.size(), std::size_t{3});
         seen = Click(form->Button3, {Key(Qt::Key_Escape), Key(Qt::Key_Return)});
@@ -904,7 +911,7 @@ void TWindowTest::FileDialogStartsInTheFolderOfTheLastChoice() {
     lists_.reset();
     seen = Click(restarted->Button1, {Key(Qt::Key_Escape), Key(Qt::Key_Return)});
     QCOMPARE(seen.size(), std::size_t{2});
-    QCOMPARE(seen[0].Directory, QDir::currentPath());
+    QCOMPARE(seen[0].Directory, QDir::toNativeSeparators(QDir::currentPath()));
 }
 
 QTEST_MAIN(TWindowTest)
