@@ -300,6 +300,9 @@ TEST_F(CliFilterTest, MillionPointsGiveTheFileModeBytesInNoMoreMemory) {
 
     // From a pipe the size is unknown: the bytes are the same, and memory stays bounded
     // (blocks of the largest size from the start, where a file's blocks grow to it).
+#ifdef _WIN32
+    std::printf("[   NOTE   ] no pipe from a shell on Windows: the filter from a pipe is left out\n");
+#else
     TProcessResult piped = RunProcess(
         "/bin/sh", {"-c", "cat \"$1\" | \"$0\" 1965-2000 - > \"$2\"", kCli, list, output / "piped"},
         {base.Path().string(), {}, -1});
@@ -307,6 +310,7 @@ TEST_F(CliFilterTest, MillionPointsGiveTheFileModeBytesInNoMoreMemory) {
     EXPECT_TRUE(SameBytes(output / "piped", output / "wynik_2000.txt")) << "the bytes from a pipe differ";
     std::printf("[   NOTE   ] peak memory from a pipe: %ld KiB\n", piped.PeakResidentKiB);
     EXPECT_LE(piped.PeakResidentKiB, file.PeakResidentKiB + 4 * 1024);
+#endif
 }
 
 TEST_F(CliFilterTest, EveryEndingHasTheFileModeStatus) {
@@ -350,6 +354,10 @@ TEST_F(CliFilterTest, EveryEndingHasTheFileModeStatus) {
     EXPECT_EQ(both.Filter.Err, "Read beyond end of file.\n" + emptyControl / "dost65.bin" +
                                    ": plik sterujący, błąd odczytu\n");
 
+#ifdef _WIN32
+    std::printf("[   NOTE   ] Windows has no /dev/full, no folder as standard input, no shell to open the "
+                "list as both standard streams: those filter failures are left out\n");
+#else
     TProcessResult full = RunProcess(kCli, {"1965-2000", "-"}, {base.Path().string(), {}, -1}, {list, "/dev/full"});
     EXPECT_EQ(full.ExitStatus, 2);
     EXPECT_EQ(full.Err, "Disk full.\n-: plik wynikowy, błąd zapisu\n");
@@ -366,6 +374,7 @@ TEST_F(CliFilterTest, EveryEndingHasTheFileModeStatus) {
     EXPECT_EQ(same.ExitStatus, 2);
     EXPECT_EQ(same.Err, "I/O error 32.\n-: plik wynikowy, błąd otwarcia\n");
     EXPECT_EQ(ReadFile(list), good);
+#endif
 }
 
 }  // namespace

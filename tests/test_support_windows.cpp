@@ -2,6 +2,8 @@
 // and child processes.
 
 #include <windows.h>
+// <psapi.h> builds on <windows.h>.
+#include <psapi.h>
 
 #include <cstdint>
 #include <random>
@@ -120,7 +122,7 @@ TTempDir::TTempDir() {
 }
 
 TProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
-                          const TProcessOptions& options) {
+                          const TProcessOptions& options, const TProcessStreams& streams) {
     if (options.FileSizeLimit >= 0) throw std::logic_error("Windows has no file size limit for a process");
     TTempDir capture;
     const std::wstring outPath = Wide(capture / "out"), errPath = Wide(capture / "err");
@@ -136,8 +138,9 @@ TProcessResult RunProcess(const std::string& program, const std::vector<std::str
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = InheritableFile(L"NUL", GENERIC_READ, OPEN_EXISTING);
-    startup.hStdOutput = InheritableFile(outPath, GENERIC_WRITE, CREATE_ALWAYS);
+    startup.hStdInput = InheritableFile(streams.Input.empty() ? L"NUL" : Wide(streams.Input), GENERIC_READ, OPEN_EXISTING);
+    startup.hStdOutput =
+        InheritableFile(streams.Output.empty() ? outPath : Wide(streams.Output), GENERIC_WRITE, CREATE_ALWAYS);
     startup.hStdError = InheritableFile(errPath, GENERIC_WRITE, CREATE_ALWAYS);
     PROCESS_INFORMATION process{};
     const BOOL started = ::CreateProcessW(Wide(program).c_str(), commandLine.data(), nullptr, nullptr, TRUE,
@@ -151,12 +154,16 @@ TProcessResult RunProcess(const std::string& program, const std::vector<std::str
     ::WaitForSingleObject(process.hProcess, INFINITE);
     DWORD exitCode = 0;
     ::GetExitCodeProcess(process.hProcess, &exitCode);
+    PROCESS_MEMORY_COUNTERS memory{};
+    memory.cb = sizeof memory;
+    const bool measured = ::K32GetProcessMemoryInfo(process.hProcess, &memory, sizeof memory);
     ::CloseHandle(process.hThread);
     ::CloseHandle(process.hProcess);
 
     TProcessResult result;
     result.ExitStatus = static_cast<int>(exitCode);
-    result.Out = ReadFile(capture / "out");
+    result.PeakResidentKiB = measured ? static_cast<long>(memory.PeakWorkingSetSize / 1024) : 0;
+    if (streams.Output.empty()) result.Out = ReadFile(capture / "out");
     result.Err = ReadFile(capture / "err");
     return result;
 }
