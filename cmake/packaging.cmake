@@ -22,12 +22,19 @@ else()
   set(TRANSFORMACJA_CONTROL_DIR "${CMAKE_INSTALL_DATADIR}/transformacja")
 endif()
 
+# The rest is the Debian package's and a Linux installation's: manual pages, the
+# AppStream entry, the Debian changelog and copyright, and CPack's DEB generator.
+if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  return()
+endif()
+
 set(transformacja_packaging_dir "${PROJECT_SOURCE_DIR}/packaging")
 set(transformacja_app_id "pl.powiat.velmarski.transformacja")
 
 # The package's version is the newest entry of packaging/changelog; its upstream part
-# must be the project's version, and the AppStream entry must name that release, so
-# that a version raised in one place and not the others stops the build here.
+# must be the project's version, and the AppStream entry and the manual pages must name
+# that release, so that a version raised in one place and not the others stops the
+# build here.
 file(STRINGS "${transformacja_packaging_dir}/changelog" transformacja_changelog_head LIMIT_COUNT 1)
 if(NOT transformacja_changelog_head MATCHES "^transformacja \\(([^)-]+)-([^)]+)\\) ")
   message(FATAL_ERROR "packaging/changelog: the first line is not 'transformacja (VERSION-REVISION) ...'")
@@ -42,6 +49,12 @@ file(READ "${transformacja_packaging_dir}/${transformacja_app_id}.metainfo.xml" 
 if(NOT transformacja_metainfo MATCHES "<release version=\"${PROJECT_VERSION}\"")
   message(FATAL_ERROR "packaging/${transformacja_app_id}.metainfo.xml has no release ${PROJECT_VERSION}")
 endif()
+foreach(page IN ITEMS transformacja.1 transformacja-cli.1)
+  file(STRINGS "${transformacja_packaging_dir}/${page}" transformacja_page_title REGEX "^\\.TH ")
+  if(NOT transformacja_page_title MATCHES "\"transformacja ${PROJECT_VERSION}\"")
+    message(FATAL_ERROR "packaging/${page}: the .TH line does not name transformacja ${PROJECT_VERSION}")
+  endif()
+endforeach()
 
 # Manual pages and the Debian changelog are installed compressed with gzip -9n (no name
 # or time stamp inside), as Debian expects.
