@@ -10,7 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "transformation/batch_kernel.h"
+#include "transformation/batch_kernel_hooks.h"
+#include "transformation/conversion_threads.h"
 #include "transformation/direction_profile.h"
 #include "transformation/point_transformation.h"
 

@@ -27,7 +27,7 @@ double BoundValue(TDecimalBound bound) { return static_cast<double>(bound.TenTho
 
 std::unique_ptr<TControlTable> LoadSample(const TDirectionProfile& profile) {
     auto table = std::make_unique<TControlTable>();
-    TPosixFile file = OpenControlFile(DataDir, profile);
+    TSystemFile file = OpenControlFile(DataDir, profile);
     LoadControlTable(file, *table);
     return table;
 }

@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <vector>
 
 #include "test_support.h"
-#include "transformation/batch_kernel.h"
+#include "transformation/batch_kernel_hooks.h"
+#include "transformation/conversion_threads.h"
 #include "transformation/direction_profile.h"
 #include "transformation/point_transformation.h"
 
@@ -280,6 +282,32 @@ TEST_F(BatchKernelTest, ForcedTargetsReportTheirLanes) {
     }
     ForceKernelTarget(0);
     EXPECT_EQ(ActiveKernelTarget().Bits, KernelTargets().front().Bits);
+}
+
+TEST(ConversionThreads, SecondConversionOnBusyThreadsIsRefused) {
+    const TDirectionProfile& profile = Profile1965To2000();
+    const std::unique_ptr<TControlTable> table = VariedTable(profile, 50);
+    const std::vector<TPlanePoint> points = TestPoints(profile, *table, 5000);
+    std::vector<TPlanePoint> first(points.size()), second(points.size());
+    for (unsigned helperCount : {0u, 3u}) {
+        SCOPED_TRACE(helperCount);
+        TConversionThreads helpers(helperCount);
+        TPointConversion running(profile.Params, *table, points, first, helpers);
+        EXPECT_THROW(TPointConversion(profile.Params, *table, points, second, helpers), std::logic_error);
+        running.Finish();
+        ExpectSameBits(Reference(profile, *table, points), 0, first);
+        // Once the first has finished, the threads serve the next.
+        TPointConversion(profile.Params, *table, points, second, helpers).Finish();
+        ExpectSameBits(first, 0, second);
+    }
+}
+
+TEST(ControlTable, HoldsAtMostItsCapacity) {
+    auto table = std::make_unique<TControlTable>();
+    SetControlCount(*table, ControlCapacity);
+    EXPECT_EQ(table->Count, ControlCapacity);
+    EXPECT_THROW(SetControlCount(*table, ControlCapacity + 1), std::length_error);
+    EXPECT_EQ(table->Count, ControlCapacity);
 }
 
 }  // namespace

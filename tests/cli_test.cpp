@@ -131,5 +131,35 @@ TEST_F(CliTest, WriteFailureIsDiskFullAndNeverTheResultMessage) {
     }
 }
 
+TEST_F(CliTest, ThreadCountMustBeAWholeNumberFromOne) {
+    WriteFile(lists / "p.txt", "12 5530000.00 4736000.00\n");
+    struct TCase {
+        std::string threads;
+        int status;
+    } cases[] = {{"1", 0}, {"4096", 0}, {"0", 64}, {"-2", 64}, {"abc", 64}, {"2x", 64},
+                 {" 3", 64}, {"1.5", 64}, {"4097", 64}, {"99999999999999999999", 64}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.threads);
+        TProcessResult r = Cli({"1965-2000", lists / "p.txt"}, base.Path().string(), -1, c.threads);
+        EXPECT_EQ(r.ExitStatus, c.status);
+        if (c.status == 64) {
+            EXPECT_EQ(r.Out, "");
+            EXPECT_NE(r.Err.find("TRANSFORMACJA_THREADS"), std::string::npos) << r.Err;
+        }
+    }
+}
+
+TEST_F(CliTest, RemovedCurrentDirectoryHasNoControlFile) {
+    // The directory goes between the start of the shell and that of the program.
+    TTempDir gone;
+    WriteFile(gone / "dost65.bin", ReadFile(base / "dost65.bin"));
+    WriteFile(lists / "p.txt", "12 5530000.00 4736000.00\n");
+    TProcessResult r = RunProcess("/bin/sh", {"-c", "rm -r \"$PWD\" && exec \"$0\" 1965-2000 \"$1\"", kCli, lists / "p.txt"},
+                                  {gone.Path().string(), {}, -1});
+    EXPECT_EQ(r.ExitStatus, 1) << r.Err;
+    EXPECT_EQ(r.Out, "Plik sterujący dla układu 1965 nie istnieje!\n");
+    EXPECT_FALSE(std::filesystem::exists(lists / "wynik_2000.txt"));
+}
+
 }  // namespace
 }  // namespace transformacja

@@ -263,7 +263,7 @@ protected:
         const TDirectionProfile& profile = Profile1965To2000();
         TPointLine line = std::get<TPointLine>(ParsePointLine(inputLine));
         auto table = std::make_unique<TControlTable>();
-        TPosixFile file = OpenControlFile(dir, profile);
+        TSystemFile file = OpenControlFile(dir, profile);
         LoadControlTable(file, *table);
         TPlanePoint p = TransformPoint(profile.Params, *table, line.X, line.Y);
         return FormatResultLine(profile, line, p.X, p.Y) + "\r\n";
@@ -718,7 +718,7 @@ TEST(ResultWriterFaults, FailedWriteIsCutBackToWholeLines) {
     for (long limit : {0L, 150L, 70000L, 140000L}) {
         SCOPED_TRACE(limit);
         WriteFile(dir / "in.txt", "x");
-        TPosixFile input(dir / "in.txt", O_RDONLY);
+        TSystemFile input(dir / "in.txt", TFileAccess::Read);
         struct rlimit saved {}, limited {};
         ::getrlimit(RLIMIT_FSIZE, &saved);
         limited = saved;

@@ -10,6 +10,7 @@
 #include <clocale>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <random>
 
@@ -36,7 +37,7 @@ class ControlFileTest : public ::testing::Test {
 protected:
     std::size_t Load(const std::string& bytes) {
         WriteFile(dir / "dost65.bin", bytes);
-        TPosixFile file = OpenControlFile(dir.Path().string(), profile);
+        TSystemFile file = OpenControlFile(dir.Path().string(), profile);
         LoadControlTable(file, *table);
         return table->Count;
     }
@@ -107,7 +108,7 @@ TEST_F(ControlFileTest, ExistenceNeedsARegularFile) {
 TEST_F(ControlFileTest, WriteProtectedControlFileOpensForReading) {
     WriteFile(dir / "dost65.bin", ControlFileBytes({{1, 2, 3, 4}}));
     ::chmod((dir / "dost65.bin").c_str(), 0444);
-    TPosixFile file = OpenControlFile(dir.Path().string(), profile);
+    TSystemFile file = OpenControlFile(dir.Path().string(), profile);
     LoadControlTable(file, *table);
     EXPECT_EQ(table->Count, 1u);
 }
@@ -402,7 +403,7 @@ TEST(ResultLine, FormattedLineReparsesToTheSameFields) {
 TEST(ResultWriter, LinesEndWithCrLfAndReachTheDiskOnClose) {
     TTempDir dir;
     const std::string path = dir / "wynik_2000.txt";
-    TResultWriter writer(TPosixFile(path, O_WRONLY | O_CREAT | O_TRUNC));
+    TResultWriter writer(TSystemFile(path, TFileAccess::WriteExclusive));
     writer.WriteLine("a");
     const std::string big(100000, 'b');
     writer.WriteLine(big);
@@ -413,7 +414,7 @@ TEST(ResultWriter, LinesEndWithCrLfAndReachTheDiskOnClose) {
 
 TEST(ResultWriter, FullDiskIsDiskFull) {
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    TResultWriter writer(TPosixFile("/dev/full", O_WRONLY));
+    TResultWriter writer(TSystemFile("/dev/full", TFileAccess::WriteExclusive));
     writer.WriteLine("12 5673071.669 8395450.802");
     try {
         writer.Close();
@@ -445,6 +446,31 @@ TEST(FileError, ErrnoMapsByMeaningAndTheBoxAppendsAFullStop) {
     EXPECT_EQ(ErrorBoxText("(a)"), "(a)");
     EXPECT_EQ(ErrorBoxText("a-"), "a-");
     EXPECT_EQ(ErrorBoxText(""), "");
+}
+
+TEST_F(ControlFileTest, NonFiniteValueIsInvalidNumericInput) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (int field = 0; field < 4; ++field) {
+        for (double bad : {nan, inf, -inf}) {
+            SCOPED_TRACE(testing::Message() << "field " << field << ": " << bad);
+            std::vector<TControlRecord> records = GridRecords(profile, ControlCapacity, 0.5, 0.5);
+            double* values[] = {&records[7000].X, &records[7000].Y, &records[7000].DX, &records[7000].DY};
+            *values[field] = bad;
+            try {
+                Load(ControlFileBytes(records));
+                ADD_FAILURE() << "loaded";
+            } catch (const TFileError& e) {
+                EXPECT_EQ(e.Code(), InvalidNumericInputCode);
+                EXPECT_STREQ(e.what(), "Invalid numeric input");
+                EXPECT_EQ(e.Path(), dir / "dost65.bin");
+            }
+        }
+    }
+    // Past the records that are kept, a damaged value does not matter.
+    std::vector<TControlRecord> longer = GridRecords(profile, ControlCapacity + 1, 0.5, 0.5);
+    longer.back().DX = nan;
+    EXPECT_EQ(Load(ControlFileBytes(longer)), ControlCapacity);
 }
 
 }  // namespace

@@ -4,13 +4,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <optional>
 
 #include "files/control_file.h"
 #include "files/file_error.h"
+#include "files/paths.h"
 #include "files/point_line.h"
 #include "files/result_line.h"
 #include "run/transformation_run.h"
@@ -75,7 +78,7 @@ protected:
     std::string Expected(const TDirectionProfile& profile, const std::string& inputLine) {
         TPointLine line = std::get<TPointLine>(ParsePointLine(inputLine));
         auto table = std::make_unique<TControlTable>();
-        TPosixFile file = OpenControlFile(base.Path().string(), profile);
+        TSystemFile file = OpenControlFile(base.Path().string(), profile);
         LoadControlTable(file, *table);
         TPlanePoint p = TransformPoint(profile.Params, *table, line.X, line.Y);
         return FormatResultLine(profile, line, p.X, p.Y) + "\r\n";
@@ -313,6 +316,47 @@ TEST(PathParts, SplitAtTheLastSeparator) {
     EXPECT_EQ(FileNamePart("plik"), "plik");
     EXPECT_EQ(DirectoryPart("plik"), "");
     EXPECT_EQ(DirectoryPart("/x"), "/");
+}
+
+TEST_F(RunTest, DamagedControlFileEndsTheRunWithAnEmptyResult) {
+    records65[5000].DY = std::numeric_limits<double>::quiet_NaN();
+    WriteFile(base / "dost65.bin", ControlFileBytes(records65));
+    const std::string list = input / "punkty.txt";
+    WriteFile(list, kLine1 + "\n" + kLine2 + "\n");
+    EXPECT_EQ(Run(Profile1965To2000(), list), "Invalid numeric input.");
+    EXPECT_EQ(Messages(), std::vector<std::string>{list});
+    EXPECT_EQ(ReadFile(input / "wynik_2000.txt"), "");
+}
+
+TEST_F(RunTest, PointWithANonFiniteResultEndsTheRunAfterTheLinesBeforeIt) {
+    // A correction so large that the weight 1e18 of a point lying on its control point
+    // overflows: that point alone comes out infinite.
+    records65[4321].DX = 1e300;
+    WriteFile(base / "dost65.bin", ControlFileBytes(records65));
+    const auto shortest = [](double v) {
+        char text[32];
+        return std::string(text, std::to_chars(text, text + sizeof text, v).ptr);
+    };
+    const std::string onControlPoint = "Z " + shortest(records65[4321].X) + " " + shortest(records65[4321].Y);
+    ASSERT_EQ(std::get<TPointLine>(ParsePointLine(onControlPoint)).X, records65[4321].X);
+    ASSERT_EQ(std::get<TPointLine>(ParsePointLine(onControlPoint)).Y, records65[4321].Y);
+    for (std::size_t before : {std::size_t{0}, std::size_t{1500}, std::size_t{5000}}) {
+        SCOPED_TRACE(before);
+        std::string content;
+        for (std::size_t i = 0; i < before; ++i) content += kLine1 + "\n";
+        content += onControlPoint + "\n" + kLine2 + "\n";
+        const std::string list = input / "punkty.txt";
+        WriteFile(list, content);
+        for (unsigned threads : {1u, 0u}) {
+            EXPECT_EQ(Run(Profile1965To2000(), list, threads), "Invalid numeric input.");
+            const std::string result = ReadFile(input / "wynik_2000.txt");
+            EXPECT_EQ(static_cast<std::size_t>(std::count(result.begin(), result.end(), '\n')), before);
+            if (before > 0) {
+                EXPECT_EQ(result.substr(0, result.find('\n') + 1), Expected(Profile1965To2000(), kLine1));
+            }
+            EXPECT_EQ(result.find("inf"), std::string::npos);
+        }
+    }
 }
 
 }  // namespace

@@ -11,8 +11,10 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QHeaderView>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include <unistd.h>
 
@@ -64,6 +66,7 @@ struct TSeenWindow {
     QStringList NameFilters;
     QFileDialog::FileMode FileMode = QFileDialog::AnyFile;
     QFileDialog::AcceptMode AcceptMode = QFileDialog::AcceptOpen;
+    QStringList ColumnsCut;  // columns of the file list not shown whole
     bool KeptOpen = false;  // the response did not close it
 };
 
@@ -93,6 +96,7 @@ public:
     }
     std::vector<TSeenWindow> Seen;
     bool SawProgress = false;
+    QRect ProgressFrame;
 
 private:
     void Poll() {
@@ -101,6 +105,7 @@ private:
         // The progress box of a long run needs no answer: the run closes it.
         if (window->objectName() == QStringLiteral("ProgressBox")) {
             SawProgress = true;
+            ProgressFrame = window->frameGeometry();
             return;
         }
         // Act on the window once it is active, as a user does; the file dialog keeps its
@@ -143,8 +148,37 @@ private:
             seen.NameFilters = dialog->nameFilters();
             seen.FileMode = dialog->fileMode();
             seen.AcceptMode = dialog->acceptMode();
+            // The list fills from a thread of its own; what counts is what the user sees
+            // once it has.
+            for (int wait = 0; wait < 100; ++wait) {
+                seen.ColumnsCut = ColumnsCut(*dialog);
+                if (seen.ColumnsCut.isEmpty()) break;
+                QTest::qWait(10);
+            }
         }
         return seen;
+    }
+
+    // The columns of the file list that are not shown whole: a column is whole when it
+    // ends inside the list and is as wide as its title and the texts of the rows shown.
+    static QStringList ColumnsCut(const QFileDialog& dialog) {
+        QStringList cut;
+        auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+        if (list == nullptr) return {QStringLiteral("no list")};
+        const QHeaderView* header = list->header();
+        const QAbstractItemModel* model = list->model();
+        const QModelIndex shown = list->rootIndex();
+        const QFontMetrics metrics(list->font());
+        for (int i = 0; i < header->count(); ++i) {
+            if (header->isSectionHidden(i)) continue;
+            int needed = header->sectionSizeHint(i);
+            for (int r = 0; r < model->rowCount(shown); ++r)
+                needed = std::max(needed, metrics.horizontalAdvance(model->index(r, i, shown).data().toString()));
+            const int right = header->sectionViewportPosition(i) + header->sectionSize(i);
+            if (right > header->viewport()->width() || header->sectionSize(i) < needed)
+                cut << model->headerData(i, Qt::Horizontal).toString();
+        }
+        return cut;
     }
 
     static void Respond(QWidget* window, const TResponse& response) {
@@ -172,10 +206,12 @@ private:
 // Runs what the action starts (a click or a key on the window) with the dialogs
 // answered by responses; returns the windows that appeared, in order.
 template <typename Action>
-std::vector<TSeenWindow> Drive(Action action, std::vector<TResponse> responses, bool* sawProgress = nullptr) {
+std::vector<TSeenWindow> Drive(Action action, std::vector<TResponse> responses, bool* sawProgress = nullptr,
+                               QRect* progressFrame = nullptr) {
     TDialogDriver driver(std::move(responses));
     action();
     if (sawProgress != nullptr) *sawProgress = driver.SawProgress;
+    if (progressFrame != nullptr) *progressFrame = driver.ProgressFrame;
     return driver.Seen;
 }
 
@@ -214,6 +250,7 @@ private slots:
     void WindowCaptionSizeAndFocus();
     void MissingControlFileIsReportedWithoutAFileDialog_data();
     void MissingControlFileIsReportedWithoutAFileDialog();
+    void UnknownStartDirectoryHasNoControlFile();
     void ChosenFileIsConvertedThroughTheRealDialogs_data();
     void ChosenFileIsConvertedThroughTheRealDialogs();
     void PointNumbersReadRightInEitherEncoding_data();
@@ -366,6 +403,8 @@ void TWindowTest::WindowCaptionSizeAndFocus() {
     QVERIFY(form != nullptr);
     QCOMPARE(form->windowTitle(), QStringLiteral("transformacja współrzędnych dla powiatu velmarskiego. Grudzień 2013"));
     QCOMPARE(form->size(), QSize(693, 478));
+    form->resize(400, 300);  // the designed size is the smallest: nothing is clipped
+    QCOMPARE(form->size(), QSize(693, 478));
     QCOMPARE(form->metaObject()->className(), "transformacja::TForm1");
     QCOMPARE(form->objectName(), QStringLiteral("Form1"));
     QCOMPARE(form->font().pixelSize(), 11);
@@ -413,6 +452,38 @@ void TWindowTest::MissingControlFileIsReportedWithoutAFileDialog() {
     CHECK(CheckBothButtonsWork(*form, false));
 }
 
+void TWindowTest::UnknownStartDirectoryHasNoControlFile() {
+    // Started in a directory removed under it, the window must not seek its control
+    // files anywhere else, such as the root, where this test puts some when it can.
+    std::vector<std::string> planted;
+    for (const TDirectionProfile* profile : {&Profile1965To2000(), &Profile2000To1965()}) {
+        std::string atRoot = "/";
+        atRoot += profile->ControlFileName;
+        if (std::filesystem::exists(atRoot) || ::access("/", W_OK) != 0) continue;
+        WriteFile(atRoot, ControlFileBytes(GridRecords(*profile, ControlCapacity, 0.1, 0.1)));
+        planted.push_back(atRoot);
+    }
+    struct TRemove {
+        std::vector<std::string>& paths;
+        ~TRemove() {
+            for (const std::string& p : paths) std::filesystem::remove(p);
+        }
+    } removeLater{planted};
+
+    std::unique_ptr<TForm1> form;
+    {
+        TTempDir gone;
+        std::filesystem::current_path(gone.Path());
+    }  // removed while it is the current directory
+    form = std::make_unique<TForm1>();
+    std::filesystem::current_path(startDir_);
+    QCOMPARE(form->BaseDir(), std::string());
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    CHECK(CheckBothButtonsWork(*form, false));
+}
+
 void TWindowTest::ChosenFileIsConvertedThroughTheRealDialogs_data() {
     QTest::addColumn<int>("button");
     QTest::newRow("1965 -> 2000") << 1;
@@ -448,6 +519,7 @@ void TWindowTest::ChosenFileIsConvertedThroughTheRealDialogs() {
     QCOMPARE(seen[0].AcceptMode, QFileDialog::AcceptOpen);
     QCOMPARE(seen[0].NameFilters, QStringList{QStringLiteral("All Files (*)")});  // Qt's "no filter"
     QCOMPARE(seen[0].Title, QStringLiteral("Open"));  // no caption of its own: Qt's default
+    QCOMPARE(seen[0].ColumnsCut, QStringList());
     CHECK(CheckIsBox(seen[1], QString::fromStdString(list), false));
     const std::string result = *lists_ / std::string(profile.ResultFileName);
     CHECK(CheckIsBox(seen[2], Utf8(profile.Texts.MsgDone) + QString::fromStdString(result), false));
@@ -579,9 +651,16 @@ void TWindowTest::LongRunShowsProgressShortRunDoesNot() {
     const std::string list = *lists_ / "punkty.txt";
     WriteFile(list, content);
     bool sawProgress = false;
+    QRect progressFrame;
     const std::vector<TSeenWindow> seen = Drive([&] { QTest::mouseClick(form->Button1, Qt::LeftButton); },
-                                                {Type(list), Key(Qt::Key_Return), Key(Qt::Key_Escape)}, &sawProgress);
+                                                {Type(list), Key(Qt::Key_Return), Key(Qt::Key_Escape)}, &sawProgress,
+                                                &progressFrame);
     QCOMPARE(sawProgress, progressShown);
+    if (progressShown) {
+        // Centred like the message boxes, not at the window's corner over Button1.
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY((progressFrame.center() - screen.center()).manhattanLength() <= 2);
+    }
     QCOMPARE(seen.size(), std::size_t{3});
     CHECK(CheckIsBox(seen[1], QString::fromStdString(list), false));
     const std::string result = *lists_ / std::string(profile.ResultFileName);

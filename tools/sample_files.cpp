@@ -10,6 +10,7 @@
 #include <system_error>
 #include <variant>
 
+#include "files/paths.h"
 #include "files/point_line.h"
 #include "transformation/direction_profile.h"
 

@@ -1,7 +1,8 @@
 #include "cli/console_dialogs.h"
 
 #include <cstdio>
-#include <filesystem>
+
+#include "files/paths.h"
 
 namespace transformacja {
 
@@ -14,7 +15,7 @@ void TConsoleDialogs::ShowMessageBox(const std::string& text) {
 }
 
 std::optional<std::string> TConsoleDialogs::ChooseInputFile() {
-    return std::filesystem::absolute(file_).string();
+    return AbsolutePath(file_);
 }
 
 }  // namespace transformacja

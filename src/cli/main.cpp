@@ -1,17 +1,17 @@
 // transformacja-cli DIRECTION FILE: converts one point list as the window's button
 // does, with the control files of the current directory.
 
-#include <unistd.h>
-
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "cli/console_dialogs.h"
 #include "files/file_error.h"
+#include "files/paths.h"
 #include "run/transformation_run.h"
 
 namespace {
@@ -27,8 +27,9 @@ constexpr const char* kUsage =
     "Converts the point list FILE with the control files of the current directory and\n"
     "writes wynik_2000.txt or wynik_1965.txt beside it. Messages go to standard output,\n"
     "a file failure to standard error. Exit status: 0 converted, 1 refused by a message,\n"
-    "2 file failure, 64 wrong arguments. TRANSFORMACJA_THREADS sets the number of threads\n"
-    "(default: every core).\n";
+    "2 file failure, 64 wrong arguments or a bad TRANSFORMACJA_THREADS.\n"
+    "TRANSFORMACJA_THREADS=N sets the number of threads, a whole number from 1 to 4096\n"
+    "(default, and when empty: every processor the program may run on).\n";
 
 const transformacja::TDirectionProfile* ProfileNamed(const std::string& direction) {
     if (direction == "1965-2000") return &transformacja::Profile1965To2000();
@@ -36,12 +37,22 @@ const transformacja::TDirectionProfile* ProfileNamed(const std::string& directio
     return nullptr;
 }
 
-unsigned ThreadsFromEnvironment() {
-    const char* text = std::getenv("TRANSFORMACJA_THREADS");
-    if (text == nullptr || *text == '\0') return 0;
-    char* end = nullptr;
-    unsigned long n = std::strtoul(text, &end, 10);
-    return *end == '\0' && n <= 1024 ? static_cast<unsigned>(n) : 0;
+constexpr unsigned kMostThreads = 4096;
+
+// The thread count TRANSFORMACJA_THREADS asks for: 0 (every core) when it is unset or
+// empty, nothing when it is not a whole number from 1 to kMostThreads.
+std::optional<unsigned> ThreadsFromEnvironment() {
+    const char* value = std::getenv("TRANSFORMACJA_THREADS");
+    if (value == nullptr || *value == '\0') return 0u;
+    const std::string_view text(value);
+    unsigned n = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        n = n * 10 + static_cast<unsigned>(c - '0');
+        if (n > kMostThreads) return std::nullopt;
+    }
+    if (n == 0) return std::nullopt;
+    return n;
 }
 
 int UsageError() {
@@ -60,12 +71,19 @@ int main(int argc, char** argv) {
     if (argc != 3) return UsageError();
     const transformacja::TDirectionProfile* profile = ProfileNamed(argv[1]);
     if (profile == nullptr || argv[2][0] == '\0') return UsageError();
+    const std::optional<unsigned> threads = ThreadsFromEnvironment();
+    if (!threads) {
+        std::fprintf(stderr, "transformacja-cli: TRANSFORMACJA_THREADS=%s is not a whole number from 1 to %u\n",
+                     std::getenv("TRANSFORMACJA_THREADS"), kMostThreads);
+        return kExitUsage;
+    }
 
     try {
-        const std::string baseDir = std::filesystem::current_path().string();
+        // A current directory that cannot be told (removed under the program) holds no
+        // control file: the run says so, as the window does.
+        const std::string baseDir = transformacja::CurrentDirectory().value_or(std::string());
         transformacja::TConsoleDialogs dialogs(argv[2]);
-        transformacja::TRunOutcome outcome =
-            transformacja::RunTransformation(*profile, baseDir, dialogs, ThreadsFromEnvironment());
+        transformacja::TRunOutcome outcome = transformacja::RunTransformation(*profile, baseDir, dialogs, *threads);
         return outcome == transformacja::TRunOutcome::Converted ? kExitConverted : kExitRefused;
     } catch (const transformacja::TFileError& e) {
         std::fprintf(stderr, "%s\n", transformacja::ErrorBoxText(e.what()).c_str());

@@ -1,13 +1,12 @@
 #include "files/control_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include "files/file_error.h"
+#include "files/paths.h"
 
 namespace transformacja {
 
@@ -44,22 +43,18 @@ TControlRecord DecodeControlRecord(const unsigned char* bytes) {
 }
 
 std::string ControlFilePath(const std::string& baseDir, const TDirectionProfile& profile) {
-    std::string path = baseDir;
-    path += PathSeparator;
-    path += profile.ControlFileName;
-    return path;
+    return JoinPath(baseDir, profile.ControlFileName);
 }
 
 bool ControlFileExists(const std::string& baseDir, const TDirectionProfile& profile) {
-    struct stat info {};
-    return ::stat(ControlFilePath(baseDir, profile).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    return !baseDir.empty() && RegularFileExists(ControlFilePath(baseDir, profile));
 }
 
-TPosixFile OpenControlFile(const std::string& baseDir, const TDirectionProfile& profile) {
-    return TPosixFile(ControlFilePath(baseDir, profile), O_RDONLY);
+TSystemFile OpenControlFile(const std::string& baseDir, const TDirectionProfile& profile) {
+    return TSystemFile(ControlFilePath(baseDir, profile), TFileAccess::Read);
 }
 
-void LoadControlTable(TPosixFile& file, TControlTable& table) {
+void LoadControlTable(TSystemFile& file, TControlTable& table) {
     constexpr std::size_t kTableBytes = ControlCapacity * ControlRecordSize;
     std::vector<unsigned char> bytes(kTableBytes);
     std::size_t filled = 0;
@@ -68,10 +63,13 @@ void LoadControlTable(TPosixFile& file, TControlTable& table) {
         if (n == 0) break;
         filled += n;
     }
-    table.Count = filled / ControlRecordSize;
-    if (table.Count == 0) throw TFileError(ReadBeyondEndCode, file.Path());
-    for (std::size_t i = 0; i < table.Count; ++i) {
+    const std::size_t records = filled / ControlRecordSize;
+    if (records == 0) throw TFileError(ReadBeyondEndCode, file.Path());
+    SetControlCount(table, records);
+    for (std::size_t i = 0; i < records; ++i) {
         TControlRecord r = DecodeControlRecord(bytes.data() + i * ControlRecordSize);
+        if (!std::isfinite(r.X) || !std::isfinite(r.Y) || !std::isfinite(r.DX) || !std::isfinite(r.DY))
+            throw TFileError(InvalidNumericInputCode, file.Path());
         table.X[i] = r.X;
         table.Y[i] = r.Y;
         table.DX[i] = r.DX;

@@ -5,19 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "files/posix_file.h"
+#include "files/system_file.h"
 #include "transformation/direction_profile.h"
 #include "transformation/point_transformation.h"
 
 namespace transformacja {
 
 inline constexpr std::size_t ControlRecordSize = 32;
-
-#ifdef _WIN32
-inline constexpr char PathSeparator = '\\';
-#else
-inline constexpr char PathSeparator = '/';
-#endif
 
 // One decoded record of a control file.
 struct TControlRecord {
@@ -34,16 +28,19 @@ std::string EncodeControlFile(const std::vector<TControlRecord>& records);
 std::string ControlFilePath(const std::string& baseDir, const TDirectionProfile& profile);
 
 // True when a regular file (through links) exists at ControlFilePath; a directory of
-// that name or a dangling link counts as missing.
+// that name or a dangling link counts as missing. An empty baseDir stands for a start
+// directory the system could not tell, where no control file can be found.
 bool ControlFileExists(const std::string& baseDir, const TDirectionProfile& profile);
 
 // Opens the control file for reading only; raises TFileError when it cannot be opened.
-TPosixFile OpenControlFile(const std::string& baseDir, const TDirectionProfile& profile);
+TSystemFile OpenControlFile(const std::string& baseDir, const TDirectionProfile& profile);
 
 // Fills table from the file's current position to its end, in file order: at most
 // ControlCapacity records are kept, further records and the bytes of an incomplete last
 // record are ignored. A file with no complete record raises "Read beyond end of file",
-// since no correction can be computed from it; a read failure raises its TFileError.
-void LoadControlTable(TPosixFile& file, TControlTable& table);
+// since no correction can be computed from it; a record holding a NaN or an infinity (a
+// damaged file) raises "Invalid numeric input", since every point would come out
+// non-finite; a read failure raises its TFileError.
+void LoadControlTable(TSystemFile& file, TControlTable& table);
 
 }  // namespace transformacja

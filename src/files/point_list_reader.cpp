@@ -1,7 +1,5 @@
 #include "files/point_list_reader.h"
 
-#include <fcntl.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -13,7 +11,7 @@ constexpr char kCtrlZ = 26;
 }  // namespace
 
 TPointListReader::TPointListReader(const std::string& path)
-    : file_(path, O_RDONLY), buffer_(kBufferSize) {}
+    : file_(path, TFileAccess::Read), buffer_(kBufferSize) {}
 
 bool TPointListReader::FillBuffer() {
     consumed_ += end_;

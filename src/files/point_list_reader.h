@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "files/posix_file.h"
+#include "files/system_file.h"
 
 namespace transformacja {
 
@@ -26,14 +26,14 @@ public:
     // Bytes taken from the file so far, for showing progress.
     std::uint64_t BytesConsumed() const noexcept { return consumed_ + pos_; }
 
-    TPosixFile& File() noexcept { return file_; }
+    TSystemFile& File() noexcept { return file_; }
     void Close() { file_.Close(); }
 
 private:
     bool FillBuffer();
     void AppendWithoutCarriageReturns(std::string& line, const char* begin, const char* end);
 
-    TPosixFile file_;
+    TSystemFile file_;
     std::vector<char> buffer_;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;

@@ -1,37 +1,63 @@
-#include "files/posix_file.h"
+// The file layer on POSIX systems: TSystemFile on a file descriptor, and the questions
+// of paths.h that only the system can answer.
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "files/file_error.h"
+#include "files/paths.h"
+#include "files/system_file.h"
 
 namespace transformacja {
 
-TPosixFile::TPosixFile(const std::string& path, int flags, int mode) : path_(path) {
+namespace {
+
+int OpenFlags(TFileAccess access) {
+    switch (access) {
+        case TFileAccess::Read: return O_RDONLY;
+        case TFileAccess::WriteExclusive: return O_WRONLY | O_CREAT;
+    }
+    return O_RDONLY;
+}
+
+// The error of an attempt to open path, or 0 once fd is a usable file for access.
+int CheckOpened(int fd, TFileAccess access) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return errno;
+    if (S_ISDIR(info.st_mode)) return EISDIR;
+    // A lock of the whole open file, which another run writing the same result holds
+    // too; a reader ignores it. flock locks belong to the open file, so a second open
+    // in the same process is refused as well.
+    if (access == TFileAccess::WriteExclusive && ::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return errno == EWOULDBLOCK ? -SharingViolationCode : errno;
+    return 0;
+}
+
+}  // namespace
+
+TSystemFile::TSystemFile(const std::string& path, TFileAccess access) : path_(path) {
     do {
-        fd_ = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+        fd_ = ::open(path.c_str(), OpenFlags(access) | O_CLOEXEC, 0666);
     } while (fd_ < 0 && errno == EINTR);
     if (fd_ < 0) Fail(errno);
-    struct stat info {};
-    if (::fstat(fd_, &info) != 0) {
-        int err = errno;
+    if (const int err = CheckOpened(fd_, access); err != 0) {
         ::close(std::exchange(fd_, -1));
+        if (err == -SharingViolationCode) throw TFileError(SharingViolationCode, path_);
         Fail(err);
-    }
-    if (S_ISDIR(info.st_mode)) {
-        ::close(std::exchange(fd_, -1));
-        Fail(EISDIR);
     }
 }
 
-TPosixFile::TPosixFile(TPosixFile&& other) noexcept
+TSystemFile::TSystemFile(TSystemFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
 
-TPosixFile& TPosixFile::operator=(TPosixFile&& other) noexcept {
+TSystemFile& TSystemFile::operator=(TSystemFile&& other) noexcept {
     if (this != &other) {
         if (fd_ >= 0) ::close(fd_);
         fd_ = std::exchange(other.fd_, -1);
@@ -40,11 +66,13 @@ TPosixFile& TPosixFile::operator=(TPosixFile&& other) noexcept {
     return *this;
 }
 
-TPosixFile::~TPosixFile() {
+TSystemFile::~TSystemFile() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-std::size_t TPosixFile::ReadSome(void* buffer, std::size_t size) {
+bool TSystemFile::IsOpen() const noexcept { return fd_ >= 0; }
+
+std::size_t TSystemFile::ReadSome(void* buffer, std::size_t size) {
     for (;;) {
         ssize_t n = ::read(fd_, buffer, size);
         if (n >= 0) return static_cast<std::size_t>(n);
@@ -52,7 +80,7 @@ std::size_t TPosixFile::ReadSome(void* buffer, std::size_t size) {
     }
 }
 
-void TPosixFile::WriteAll(const void* buffer, std::size_t size) {
+void TSystemFile::WriteAll(const void* buffer, std::size_t size) {
     const char* p = static_cast<const char*>(buffer);
     while (size > 0) {
         ssize_t n = ::write(fd_, p, size);
@@ -66,17 +94,67 @@ void TPosixFile::WriteAll(const void* buffer, std::size_t size) {
     }
 }
 
-void TPosixFile::Sync() {
+std::uint64_t TSystemFile::Size() const {
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) return 0;
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
+bool TSystemFile::IsSameFile(const TSystemFile& other) const {
+    struct stat mine {}, theirs {};
+    if (::fstat(fd_, &mine) != 0) Fail(errno);
+    if (::fstat(other.fd_, &theirs) != 0) other.Fail(errno);
+    return mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
+}
+
+void TSystemFile::Truncate(std::uint64_t size) {
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) Fail(errno);
+}
+
+void TSystemFile::TruncateQuietly(std::uint64_t size) noexcept {
+    (void)::ftruncate(fd_, static_cast<off_t>(size));
+}
+
+void TSystemFile::StartWriteBack(std::uint64_t from, std::uint64_t to) noexcept {
+#ifdef __linux__
+    (void)::sync_file_range(fd_, static_cast<off_t>(from), static_cast<off_t>(to - from), SYNC_FILE_RANGE_WRITE);
+#else
+    (void)from;
+    (void)to;
+#endif
+}
+
+void TSystemFile::Sync() {
+    // Devices and pipes cannot be synced; that is no failure of the data.
     if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) Fail(errno);
 }
 
-void TPosixFile::Close() {
+void TSystemFile::Close() {
     if (fd_ < 0) return;
     // The descriptor is gone after close(2) whatever it answers, so it is never retried.
     int rc = ::close(std::exchange(fd_, -1));
     if (rc != 0 && errno != EINTR) Fail(errno);
 }
 
-void TPosixFile::Fail(int err) const { throw FileErrorFromErrno(err, path_); }
+void TSystemFile::Fail(int code) const { throw FileErrorFromErrno(code, path_); }
+
+std::optional<std::string> CurrentDirectory() {
+    std::error_code error;
+    std::filesystem::path current = std::filesystem::current_path(error);
+    if (error || current.empty()) return std::nullopt;
+    return current.string();
+}
+
+std::string AbsolutePath(const std::string& path) {
+    if (!path.empty() && path.front() == '/') return path;
+    const std::optional<std::string> current = CurrentDirectory();
+    if (!current) return path;
+    return (std::filesystem::path(*current) / path).string();
+}
+
+bool RegularFileExists(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
 
 }  // namespace transformacja

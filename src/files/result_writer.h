@@ -6,19 +6,20 @@
 #include <string>
 #include <string_view>
 
-#include "files/posix_file.h"
+#include "files/system_file.h"
 
 namespace transformacja {
 
 // Opens path as a result file: created when missing, emptied otherwise, for writing
-// only. When path names the very file open as input (through a link, or a name that
-// the file system folds), raises "I/O error 32" before anything is emptied.
-TPosixFile OpenResultFile(const std::string& path, const TPosixFile& input);
+// only, held exclusively while it is open. When path names the very file open as input
+// (through a link, or a name that the file system folds), or another run is writing it,
+// raises "I/O error 32" before anything is emptied.
+TSystemFile OpenResultFile(const std::string& path, const TSystemFile& input);
 
 class TResultWriter {
 public:
     // Takes an open file, positioned where the result starts, for writing.
-    explicit TResultWriter(TPosixFile file);
+    explicit TResultWriter(TSystemFile file);
 
     // Appends text and a CR LF line end. When writing out fails (a full disk), the file
     // is cut back to the whole lines written before, so it never ends in part of a line.
@@ -36,7 +37,7 @@ public:
 
 private:
     void Flush();
-    TPosixFile file_;
+    TSystemFile file_;
     std::string buffer_;
     std::uint64_t written_ = 0;      // bytes written, always whole lines
     std::uint64_t writtenBack_ = 0;  // of these, bytes whose write to the disk has begun

@@ -15,17 +15,12 @@ enum class TRunOutcome {
 };
 
 // Converts one point list in the profile's direction with the control file found in
-// baseDir, talking to the user only through dialogs. The result file is complete on
+// baseDir (empty when the start directory could not be told: then no control file is
+// found), talking to the user only through dialogs. The result file is complete on
 // disk and closed before the closing message is shown. File-system failures are raised
 // as TFileError after every file of the run has been closed; the input file is never
 // changed. threads = 0 uses every core; the result bytes do not depend on it.
 TRunOutcome RunTransformation(const TDirectionProfile& profile, const std::string& baseDir,
                               IUserDialogs& dialogs, unsigned threads = 0);
-
-// The characters after the last directory separator of path.
-std::string FileNamePart(const std::string& path);
-
-// path up to and including its last directory separator; empty when it has none.
-std::string DirectoryPart(const std::string& path);
 
 }  // namespace transformacja

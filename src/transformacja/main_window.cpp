@@ -4,11 +4,10 @@
 #include <QPushButton>
 
 #include <exception>
-#include <filesystem>
 #include <optional>
-#include <system_error>
 
 #include "files/file_error.h"
+#include "files/paths.h"
 #include "run/transformation_run.h"
 #include "transformacja/window_resources.h"
 
@@ -63,6 +62,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), dialogs_(this) {
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
     resize(693, 478);
+    // The layout is fixed: a smaller window would clip Button3 and the texts.
+    setMinimumSize(693, 478);
 
     Label13 = PlacedLabel(this, "Label13", 25, 32, 20,
                           QStringLiteral("Program umożliwia transformację współrzędnych z plików tekstowych"));
@@ -90,11 +91,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), dialogs_(this) {
 
 TForm1::~TForm1() = default;
 
-void TForm1::FormCreate() {
-    std::error_code error;
-    const std::filesystem::path current = std::filesystem::current_path(error);
-    baseDir_ = error ? std::string() : current.string();
-}
+void TForm1::FormCreate() { baseDir_ = CurrentDirectory().value_or(std::string()); }
 
 void TForm1::Button1Click() { Run(Profile1965To2000()); }
 
@@ -104,11 +101,9 @@ void TForm1::Run(const TDirectionProfile& profile) {
     std::optional<std::string> failure;
     try {
         RunTransformation(profile, baseDir_, dialogs_);
-    } catch (const TFileError& e) {
-        failure = ErrorBoxText(e.what());
     } catch (const std::exception& e) {
-        // Not foreseen by the run (memory exhausted, say); shown the same way, so that
-        // the window stays usable.
+        // A TFileError, or a failure the run does not foresee (memory exhausted, say),
+        // shown the same way, so that the window stays usable.
         failure = ErrorBoxText(e.what());
     }
     dialogs_.FinishRun();

@@ -32,7 +32,8 @@ public:
     QLabel* Label2;
 
     // The current directory when the window was created, as the system reports it;
-    // the runs look for the control files there. Empty when the system cannot tell.
+    // the runs look for the control files there. Empty when the system cannot tell,
+    // and then both buttons answer that their control file does not exist.
     const std::string& BaseDir() const { return baseDir_; }
 
     // The window's dialogs, for tests that tune how soon progress is shown.

@@ -9,11 +9,13 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include "transformacja/message_text.h"
@@ -22,6 +24,9 @@
 namespace transformacja {
 
 namespace {
+
+constexpr int kFileDialogWidth = 900;
+constexpr int kFileDialogHeight = 560;
 
 QScreen* ScreenOf(QWidget* owner) {
     QScreen* screen = owner != nullptr ? owner->screen() : nullptr;
@@ -38,8 +43,15 @@ QLabel* IconLabel(const QStyle& style, TBoxIcon icon) {
     return label;
 }
 
-// A box that centres itself on its screen once its size is final, when it is shown;
-// the frame is counted where the platform already knows it.
+// Moves window to the centre of screen; the frame is counted where the platform
+// already knows it.
+void CentreOnScreen(QWidget& window, const QScreen& screen) {
+    QRect frame(QPoint(), window.frameGeometry().size());
+    frame.moveCenter(screen.availableGeometry().center());
+    window.move(frame.topLeft());
+}
+
+// A box that centres itself on its screen once its size is final, when it is shown.
 class TMessageBox : public QDialog {
 public:
     TMessageBox(QWidget* owner, QScreen* screen) : QDialog(owner), screen_(screen) {}
@@ -47,9 +59,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override {
         QDialog::showEvent(event);
-        QRect frame(QPoint(), frameGeometry().size());
-        frame.moveCenter(screen_->availableGeometry().center());
-        move(frame.topLeft());
+        CentreOnScreen(*this, *screen_);
     }
 
 private:
@@ -57,10 +67,11 @@ private:
 };
 
 // The progress box of a long conversion: no cancel button, and neither Esc nor the
-// window's close button ends it, since the run ends it itself.
+// window's close button ends it, since the run ends it itself. Centred on the screen
+// like the message boxes, not over the window's buttons.
 class TProgressBox : public QProgressDialog {
 public:
-    explicit TProgressBox(QWidget* owner) : QProgressDialog(owner) {
+    explicit TProgressBox(QWidget* owner) : QProgressDialog(owner), screen_(ScreenOf(owner)) {
         setObjectName(QStringLiteral("ProgressBox"));
         setWindowTitle(QCoreApplication::applicationName());
         setLabelText(QStringLiteral("Transformacja współrzędnych…"));
@@ -76,7 +87,27 @@ public:
 protected:
     void reject() override {}
     void closeEvent(QCloseEvent* event) override { event->ignore(); }
+    void showEvent(QShowEvent* event) override {
+        QProgressDialog::showEvent(event);
+        CentreOnScreen(*this, *screen_);
+    }
+
+private:
+    QScreen* screen_;
 };
+
+// Opens the dialog large enough for the name, size, type and date columns, within the
+// screen, with the size, type and date columns as wide as what they show and the name
+// taking the rest.
+void ShowEveryColumn(QFileDialog& dialog, const QSize& screen) {
+    dialog.resize(QSize(kFileDialogWidth, kFileDialogHeight).boundedTo(screen));
+    auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (list == nullptr) return;
+    QHeaderView* header = list->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int i = 1; i < header->count(); ++i) header->setSectionResizeMode(i, QHeaderView::ResizeToContents);
+}
 
 }  // namespace
 
@@ -158,6 +189,7 @@ std::optional<std::string> TWindowDialogs::ChooseInputFile() {
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setWindowModality(Qt::ApplicationModal);
+    ShowEveryColumn(dialog, ScreenOf(owner_)->availableGeometry().size());
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList files = dialog.selectedFiles();
     if (files.size() != 1) return std::nullopt;

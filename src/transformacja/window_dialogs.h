@@ -62,9 +62,6 @@ public:
 
     ~TWindowDialogs() override;
 
-protected:
-    QWidget* Owner() const { return owner_; }
-
 private:
     QWidget* owner_;
     std::chrono::milliseconds progressDelay_{500};

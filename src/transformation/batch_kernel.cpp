@@ -1,14 +1,9 @@
 #include "transformation/batch_kernel.h"
 
-#ifdef __linux__
-#include <sched.h>
-#endif
-
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <system_error>
-#include <thread>
+
+#include "transformation/batch_kernel_hooks.h"
 
 // Highway compiles everything between HWY_BEFORE_NAMESPACE and HWY_AFTER_NAMESPACE once
 // per target by including this file again for each of them.
@@ -136,7 +131,7 @@ HWY_INLINE void ConvertVectors(const TPolynomialParams& params, const TControlTa
                                const TPlanePoint* in, TPlanePoint* out, std::size_t n) {
     const hn::ScalableTag<double> d;
     const std::size_t lanes = hn::Lanes(d);
-    const std::size_t count = std::min(table.Count, ControlCapacity);
+    const std::size_t count = table.Count;
     if (count == 0) {
         for (std::size_t k = 0; k < n; ++k) out[k] = TransformPoint(params, table, in[k].X, in[k].Y);
         return;
@@ -258,12 +253,6 @@ HWY_EXPORT(DescribeTarget);
 
 namespace {
 
-// Points per unit of work handed to a thread: a multiple of the x86 lane counts, small
-// enough to balance the threads' loads, large enough that taking one costs nothing.
-constexpr std::size_t UnitPoints = 16;
-
-using TConvertFunction = decltype(&HWY_DYNAMIC_DISPATCH(ConvertPoints));
-
 // Makes sure Highway has chosen its target, so that every thread of a call runs the
 // same kernel.
 void ChooseTarget() {
@@ -282,7 +271,7 @@ bool InRootRange(double v) {
 }
 
 bool CoordinatesInRootRange(const TControlTable& table, std::span<const TPlanePoint> points) {
-    const std::size_t count = std::min(table.Count, ControlCapacity);
+    const std::size_t count = table.Count;
     for (std::size_t i = 0; i < count; ++i)
         if (!InRootRange(table.X[i]) || !InRootRange(table.Y[i])) return false;
     return std::all_of(points.begin(), points.end(),
@@ -291,115 +280,14 @@ bool CoordinatesInRootRange(const TControlTable& table, std::span<const TPlanePo
 
 }  // namespace
 
-unsigned AllCoresThreadCount() {
-#ifdef __linux__
-    // The processors this process may run on, which a container or taskset can make
-    // fewer than the machine has.
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
-        return static_cast<unsigned>(CPU_COUNT(&allowed));
-#endif
-    return std::max(1u, std::thread::hardware_concurrency());
-}
-
-TConversionThreads::TConversionThreads(unsigned count) {
-    threads_.reserve(count);
-    try {
-        for (unsigned t = 0; t < count; ++t)
-            threads_.emplace_back([this, served = std::uint64_t{0}]() mutable { Serve(served); });
-    } catch (const std::system_error&) {
-        // No more threads to be had: the ones started and the callers do all the work.
-    }
-}
-
-TConversionThreads::~TConversionThreads() {
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
-    wake_.notify_all();
-    for (std::thread& t : threads_) t.join();
-}
-
-// The loop of one thread: each conversion begun is served once, by every thread.
-void TConversionThreads::Serve(std::uint64_t& served) {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        wake_.wait(lock, [&] { return stopping_ || round_ != served; });
-        if (stopping_) return;
-        served = round_;
-        TPointConversion* conversion = conversion_;
-        lock.unlock();
-        conversion->TakeUnits();
-        lock.lock();
-        if (--busy_ == 0) done_.notify_all();
-    }
-}
-
-void TConversionThreads::Begin(TPointConversion& conversion) {
-    if (threads_.empty()) return;
-    {
-        std::lock_guard lock(mutex_);
-        conversion_ = &conversion;
-        busy_ = threads_.size();
-        ++round_;
-    }
-    wake_.notify_all();
-}
-
-void TConversionThreads::AwaitAll() {
-    std::unique_lock lock(mutex_);
-    done_.wait(lock, [&] { return busy_ == 0; });
-    conversion_ = nullptr;
-}
-
-TPointConversion::TPointConversion(const TPolynomialParams& params, const TControlTable& table,
-                                   std::span<const TPlanePoint> in, std::span<TPlanePoint> out,
-                                   TConversionThreads& helpers)
-    : params_(params), table_(table), in_(in.first(std::min(in.size(), out.size()))), out_(out),
-      helpers_(helpers) {
-    if (in_.empty()) {
-        finished_ = true;
-        return;
-    }
+bool PrepareKernel(const TControlTable& table, std::span<const TPlanePoint> points) {
     ChooseTarget();
-    rootInRange_ = CoordinatesInRootRange(table_, in_);
-    units_ = (in_.size() + UnitPoints - 1) / UnitPoints;
-    helpers_.Begin(*this);
+    return CoordinatesInRootRange(table, points);
 }
 
-// Each point's result depends on that point alone, so which thread takes which unit
-// changes no bit of the output.
-void TPointConversion::TakeUnits() {
-    const TConvertFunction kernel = &HWY_DYNAMIC_DISPATCH(ConvertPoints);
-    for (std::size_t u; (u = nextUnit_.fetch_add(1, std::memory_order_relaxed)) < units_;) {
-        const std::size_t first = u * UnitPoints;
-        kernel(&params_, &table_, in_.data() + first, out_.data() + first,
-               std::min(UnitPoints, in_.size() - first), rootInRange_);
-    }
-}
-
-void TPointConversion::Finish() {
-    if (finished_) return;
-    TakeUnits();
-    helpers_.AwaitAll();
-    finished_ = true;
-}
-
-TPointConversion::~TPointConversion() {
-    if (finished_) return;
-    nextUnit_.store(units_, std::memory_order_relaxed);
-    helpers_.AwaitAll();
-}
-
-void TransformPoints(const TPolynomialParams& params, const TControlTable& table,
-                     std::span<const TPlanePoint> in, std::span<TPlanePoint> out,
-                     unsigned threads) {
-    if (threads == 0) threads = AllCoresThreadCount();
-    const std::size_t units = (std::min(in.size(), out.size()) + UnitPoints - 1) / UnitPoints;
-    TConversionThreads helpers(static_cast<unsigned>(std::min<std::size_t>(threads - 1, units > 0 ? units - 1 : 0)));
-    TPointConversion(params, table, in, out, helpers).Finish();
+void ConvertWithKernel(const TPolynomialParams& params, const TControlTable& table, const TPlanePoint* in,
+                       TPlanePoint* out, std::size_t n, bool rootInRange) {
+    HWY_DYNAMIC_DISPATCH(ConvertPoints)(&params, &table, in, out, n, rootInRange);
 }
 
 std::vector<TKernelTarget> KernelTargets() {

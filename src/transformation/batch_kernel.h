@@ -1,120 +1,29 @@
 #pragma once
-// Many points at once: the arithmetic of TransformPoint with one point per SIMD lane,
-// spread over threads. The SIMD instruction set is chosen at run time from those the
-// kernel was compiled for (Google Highway), so one binary runs on any CPU of its
-// architecture; every choice gives the same bits as TransformPoint. On AVX-512 the
-// square root is computed with multiply-adds, rounded exactly as the instruction rounds.
+// Many points at once: the arithmetic of TransformPoint with one point per SIMD lane.
+// The SIMD instruction set is chosen at run time from those the kernel was compiled for
+// (Google Highway), so one binary runs on any CPU of its architecture; every choice gives
+// the same bits as TransformPoint. On AVX-512 the square root is computed with
+// multiply-adds, rounded exactly as the instruction rounds. Spreading the work over
+// threads is conversion_threads.h's.
 
-#include <atomic>
-#include <condition_variable>
 #include <cstddef>
-#include <cstdint>
-#include <mutex>
 #include <span>
-#include <string>
-#include <thread>
-#include <vector>
 
 #include "transformation/point_transformation.h"
 
 namespace transformacja {
 
-// Maps in[k] to out[k], bit for bit what TransformPoint(params, table, in[k].X, in[k].Y)
-// returns, whatever the SIMD target and the thread count. threads = 0 uses every core
-// (AllCoresThreadCount), 1 works on the calling thread alone. out must hold in.size()
-// points; no more than out.size() are written. Same preconditions as TransformPoint.
-void TransformPoints(const TPolynomialParams& params, const TControlTable& table,
-                     std::span<const TPlanePoint> in, std::span<TPlanePoint> out,
-                     unsigned threads = 0);
+// Makes sure the SIMD target is chosen, so that every thread of a conversion runs the
+// same kernel, and tells whether the kernel may take its multiply-add square root for
+// this table and these points (true for any real coordinates). Call once per
+// conversion, with all of its points.
+bool PrepareKernel(const TControlTable& table, std::span<const TPlanePoint> points);
 
-class TPointConversion;
-
-// Threads kept for a series of TPointConversions, so that each conversion only wakes
-// them instead of starting threads of its own. Serves one conversion at a time.
-class TConversionThreads {
-public:
-    // Starts count threads, or as many as the system gives.
-    explicit TConversionThreads(unsigned count);
-    ~TConversionThreads();
-    TConversionThreads(const TConversionThreads&) = delete;
-    TConversionThreads& operator=(const TConversionThreads&) = delete;
-
-private:
-    friend class TPointConversion;
-    void Serve(std::uint64_t& served);
-    void Begin(TPointConversion& conversion);
-    void AwaitAll();
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable done_;
-    TPointConversion* conversion_ = nullptr;
-    std::uint64_t round_ = 0;  // conversions begun
-    std::size_t busy_ = 0;     // threads not yet done with the current one
-    bool stopping_ = false;
-    std::vector<std::thread> threads_;
-};
-
-// TransformPoints begun on helper threads, so that the calling thread can do other work
-// first and then join in: the helpers start at once, Finish has the calling thread take
-// the points left and returns when every point is converted. The same bits as
-// TransformPoints, however the work is shared. in, out and helpers must stay valid until
-// Finish or the destructor returns; the destructor of an unfinished conversion stops it,
-// leaving out partly written.
-class TPointConversion {
-public:
-    TPointConversion(const TPolynomialParams& params, const TControlTable& table,
-                     std::span<const TPlanePoint> in, std::span<TPlanePoint> out,
-                     TConversionThreads& helpers);
-    ~TPointConversion();
-    TPointConversion(const TPointConversion&) = delete;
-    TPointConversion& operator=(const TPointConversion&) = delete;
-
-    void Finish();
-
-    // True once every point has been handed to a thread: from then on, joining in with
-    // Finish only waits.
-    bool AllPointsTaken() const noexcept { return nextUnit_.load(std::memory_order_relaxed) >= units_; }
-
-private:
-    friend class TConversionThreads;
-    void TakeUnits();
-
-    const TPolynomialParams& params_;
-    const TControlTable& table_;
-    std::span<const TPlanePoint> in_;
-    std::span<TPlanePoint> out_;
-    TConversionThreads& helpers_;
-    bool rootInRange_ = false;
-    bool finished_ = false;
-    std::size_t units_ = 0;
-    std::atomic<std::size_t> nextUnit_{0};
-};
-
-// The thread count that threads = 0 stands for: the processors this process may run
-// on, at least 1.
-unsigned AllCoresThreadCount();
-
-// One SIMD instruction set the kernel was compiled for.
-struct TKernelTarget {
-    std::int64_t Bits = 0;  // Highway's bit for the target
-    std::string Name;       // "AVX3", "AVX2", "SSE4", "NEON", "EMU128", ...
-    std::size_t Lanes = 0;  // points per vector; 0 when not queried
-};
-
-// The compiled targets this CPU can run, best first, without their lane counts.
-std::vector<TKernelTarget> KernelTargets();
-
-// Makes later calls run on the target with these bits (one of KernelTargets()), or on
-// the best one again for bits = 0. Meant for tests and benchmarks that compare targets;
-// must not be called while another thread is inside TransformPoints.
-void ForceKernelTarget(std::int64_t bits);
-
-// The target later calls will run on, with its lane count.
-TKernelTarget ActiveKernelTarget();
-
-// The square root the active target's kernel takes of each s >= 0, for tests: it must be
-// std::sqrt(s) bit for bit. Writes min(s.size(), out.size()) roots.
-void KernelSquareRoots(std::span<const double> s, std::span<double> out);
+// Maps in[k] to out[k] for k < n on the calling thread, bit for bit what
+// TransformPoint(params, table, in[k].X, in[k].Y) returns. rootInRange is what
+// PrepareKernel answered for points that include these. Same preconditions as
+// TransformPoint.
+void ConvertWithKernel(const TPolynomialParams& params, const TControlTable& table, const TPlanePoint* in,
+                       TPlanePoint* out, std::size_t n, bool rootInRange);
 
 }  // namespace transformacja

@@ -2,6 +2,7 @@
 // The constant data of the two conversion directions, 1965 -> 2000 and 2000 -> 1965.
 // Coordinates are plane coordinates in metres, x the northing and y the easting.
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -28,6 +29,33 @@ enum class TSystemTest {
 struct TDecimalBound {
     std::int64_t TenThousandths;
 };
+
+// The bound written as decimal text in metres ("5633489.168"), read at compile time: an
+// optional minus sign, digits, an optional full stop and at most four decimals. Any
+// other text does not compile.
+consteval TDecimalBound DecimalBound(std::string_view metres) {
+    std::size_t i = 0;
+    const bool negative = !metres.empty() && metres[0] == '-';
+    if (negative) ++i;
+    std::int64_t value = 0;
+    int decimals = -1;  // digits after the full stop; -1 before it
+    bool anyDigit = false;
+    for (; i < metres.size(); ++i) {
+        const char c = metres[i];
+        if (c == '.' && decimals < 0) {
+            decimals = 0;
+            continue;
+        }
+        if (c < '0' || c > '9') throw "a bound is digits with an optional full stop";
+        if (decimals >= 0 && ++decimals > 4) throw "a bound has at most four decimals";
+        if (value > (INT64_MAX - 9) / 10) throw "a bound out of range";
+        value = value * 10 + (c - '0');
+        anyDigit = true;
+    }
+    if (!anyDigit) throw "a bound needs digits";
+    for (int d = decimals < 0 ? 0 : decimals; d < 4; ++d) value *= 10;
+    return {negative ? -value : value};
+}
 
 // The message texts of one direction, UTF-8. MsgOutsideCounty and MsgDone are
 // prefixes: the run appends the point number and the result path.

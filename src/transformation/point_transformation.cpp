@@ -1,8 +1,14 @@
 #include "transformation/point_transformation.h"
 
 #include <cmath>
+#include <stdexcept>
 
 namespace transformacja {
+
+void SetControlCount(TControlTable& table, std::size_t count) {
+    if (count > ControlCapacity) throw std::length_error("a control table holds at most 10121 points");
+    table.Count = count;
+}
 
 TPlanePoint PolynomialPart(const TPolynomialParams& p, double x, double y) {
     // The real and imaginary parts of (A0 + iB0) + (A1 + iB1) z + (A2 + iB2) z^2 with

@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     table.DY.fill(kMarker);
     table.Count = 99999;
 
-    TPosixFile file = OpenControlFile(dir, profile);
+    TSystemFile file = OpenControlFile(dir, profile);
     try {
         LoadControlTable(file, table);
     } catch (const TFileError& e) {

@@ -1,0 +1,35 @@
+#pragma once
+// The conversion of a whole point list, block by block, with the reading, converting
+// and writing of neighbouring blocks overlapped:
+//
+//   step     helper threads       the run's thread
+//   1        convert block 1      read block 2, then join the conversion of block 1
+//   2        convert block 2      write block 1, read block 3, join the conversion
+//   ...
+//   last     convert block n      write block n-1, join, write block n
+//
+// A block ends at its size, at the end of the input, at a line that ends the run or at
+// a failure to read; what reaches the result, and when a failure is raised, is exactly
+// what a line-by-line conversion gives.
+
+#include <optional>
+#include <string>
+
+#include "files/point_list_reader.h"
+#include "files/result_writer.h"
+#include "run/user_dialogs.h"
+#include "transformation/direction_profile.h"
+#include "transformation/point_transformation.h"
+
+namespace transformacja {
+
+// Converts every line of reader and writes its result line to writer, in input order,
+// up to the first line that the profile refuses; returns that line's message. A failure
+// to read, or a point whose result is not a finite number ("Invalid numeric input"), is
+// raised after every line before it has been written. dialogs.ShowProgress is called
+// between blocks. threads = 0 uses every core.
+std::optional<std::string> ConvertLines(const TDirectionProfile& profile, const TControlTable& table,
+                                        TPointListReader& reader, TResultWriter& writer,
+                                        IUserDialogs& dialogs, unsigned threads);
+
+}  // namespace transformacja

@@ -1,0 +1,95 @@
+#pragma once
+// The batch kernel spread over threads: helper threads kept for a whole run and woken
+// for each block of points, and the thread count of "every core".
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <span>
+#include <thread>
+#include <vector>
+
+#include "transformation/point_transformation.h"
+
+namespace transformacja {
+
+// Maps in[k] to out[k], bit for bit what TransformPoint(params, table, in[k].X, in[k].Y)
+// returns, whatever the SIMD target and the thread count. threads = 0 uses every core
+// (AllCoresThreadCount), 1 works on the calling thread alone. out must hold in.size()
+// points; no more than out.size() are written. Same preconditions as TransformPoint.
+void TransformPoints(const TPolynomialParams& params, const TControlTable& table,
+                     std::span<const TPlanePoint> in, std::span<TPlanePoint> out,
+                     unsigned threads = 0);
+
+class TPointConversion;
+
+// Threads kept for a series of TPointConversions, so that each conversion only wakes
+// them instead of starting threads of its own. Serves one conversion at a time: a
+// second begun while one is under way is refused with std::logic_error.
+class TConversionThreads {
+public:
+    // Starts count threads, or as many as the system gives.
+    explicit TConversionThreads(unsigned count);
+    ~TConversionThreads();
+    TConversionThreads(const TConversionThreads&) = delete;
+    TConversionThreads& operator=(const TConversionThreads&) = delete;
+
+private:
+    friend class TPointConversion;
+    void Serve();
+    void Begin(TPointConversion& conversion);
+    void AwaitAll();
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    TPointConversion* conversion_ = nullptr;  // the one under way, until AwaitAll
+    std::uint64_t round_ = 0;                 // conversions begun
+    std::size_t busy_ = 0;                    // threads not yet done with the current one
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
+
+// TransformPoints begun on helper threads, so that the calling thread can do other work
+// first and then join in: the helpers start at once, Finish has the calling thread take
+// the points left and returns when every point is converted. The same bits as
+// TransformPoints, however the work is shared. in, out and helpers must stay valid until
+// Finish or the destructor returns; the destructor of an unfinished conversion stops it,
+// leaving out partly written.
+class TPointConversion {
+public:
+    TPointConversion(const TPolynomialParams& params, const TControlTable& table,
+                     std::span<const TPlanePoint> in, std::span<TPlanePoint> out,
+                     TConversionThreads& helpers);
+    ~TPointConversion();
+    TPointConversion(const TPointConversion&) = delete;
+    TPointConversion& operator=(const TPointConversion&) = delete;
+
+    void Finish();
+
+    // True once every point has been handed to a thread: from then on, joining in with
+    // Finish only waits.
+    bool AllPointsTaken() const noexcept { return nextUnit_.load(std::memory_order_relaxed) >= units_; }
+
+private:
+    friend class TConversionThreads;
+    void TakeUnits();
+
+    const TPolynomialParams& params_;
+    const TControlTable& table_;
+    std::span<const TPlanePoint> in_;
+    std::span<TPlanePoint> out_;
+    TConversionThreads& helpers_;
+    bool rootInRange_ = false;
+    bool finished_ = false;
+    std::size_t units_ = 0;
+    std::atomic<std::size_t> nextUnit_{0};
+};
+
+// The thread count that threads = 0 stands for: the processors this process may run
+// on, at least 1.
+unsigned AllCoresThreadCount();
+
+}  // namespace transformacja
