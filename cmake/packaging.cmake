@@ -82,6 +82,11 @@ if(TRANSFORMACJA_GUI)
           DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
 endif()
 
+# The sample point lists, to try the tool on (copied first: the result is written beside
+# the list).
+install(FILES "${PROJECT_SOURCE_DIR}/data/punkty_1965.txt" "${PROJECT_SOURCE_DIR}/data/punkty_2000.txt"
+        DESTINATION "${CMAKE_INSTALL_DOCDIR}/examples")
+
 if(TRANSFORMACJA_PACKAGE)
   transformacja_gzip_file("${transformacja_packaging_dir}/changelog" "${PROJECT_BINARY_DIR}/packaging/changelog.Debian.gz")
   list(APPEND transformacja_compressed_docs "${PROJECT_BINARY_DIR}/packaging/changelog.Debian.gz")
