@@ -36,7 +36,7 @@ const TControlTable& FullTable() {
             t->DX[i] = 0.9 * std::sin(0.37 * k);
             t->DY[i] = 0.7 * std::cos(1.13 * k);
         }
-        t->Count = ControlCapacity;
+        SetControlCount(*t, ControlCapacity);
         return t;
     }();
     return *table;

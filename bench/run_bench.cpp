@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "files/control_file.h"
 #include "files/point_line.h"
 #include "files/result_line.h"
 #include "transformation/direction_profile.h"
@@ -43,25 +44,28 @@ void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// Record i of a full control table over the 1965 box: x, y, dx, dy.
-std::array<double, 4> ControlRecord(std::size_t i) {
-    return {5480000 + 90000.0 * static_cast<double>(i % 101) / 100,
-            4700000 + 70000.0 * static_cast<double>(i / 101) / 100, 0.01 * static_cast<double>(i % 13),
-            -0.01 * static_cast<double>(i % 7)};
+// The records of a full control table over the 1965 box.
+std::vector<TControlRecord> ControlRecords() {
+    std::vector<TControlRecord> records(ControlCapacity);
+    for (std::size_t i = 0; i < ControlCapacity; ++i)
+        records[i] = {5480000 + 90000.0 * static_cast<double>(i % 101) / 100,
+                      4700000 + 70000.0 * static_cast<double>(i / 101) / 100, 0.01 * static_cast<double>(i % 13),
+                      -0.01 * static_cast<double>(i % 7)};
+    return records;
 }
 
 // Seconds the literal TransformPoint takes per point of the list, on one thread, with
 // the control table of the runs: the yardstick of the runs' speed-up.
 double LiteralSecondsPerPoint() {
     auto table = std::make_unique<TControlTable>();
-    for (std::size_t i = 0; i < ControlCapacity; ++i) {
-        const std::array<double, 4> r = ControlRecord(i);
-        table->X[i] = r[0];
-        table->Y[i] = r[1];
-        table->DX[i] = r[2];
-        table->DY[i] = r[3];
+    const std::vector<TControlRecord> records = ControlRecords();
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        table->X[i] = records[i].X;
+        table->Y[i] = records[i].Y;
+        table->DX[i] = records[i].DX;
+        table->DY[i] = records[i].DY;
     }
-    table->Count = ControlCapacity;
+    SetControlCount(*table, records.size());
     constexpr std::size_t kPoints = 500;
     const auto start = std::chrono::steady_clock::now();
     for (std::size_t i = 0; i < kPoints; ++i) {
@@ -76,14 +80,7 @@ double LiteralSecondsPerPoint() {
 std::filesystem::path Fixture(std::size_t n) {
     auto dir = std::filesystem::temp_directory_path() / ("transformacja-bench-" + std::to_string(n));
     std::filesystem::create_directories(dir);
-    std::string control;
-    for (std::size_t i = 0; i < ControlCapacity; ++i) {
-        for (double v : ControlRecord(i)) {
-            auto bits = std::bit_cast<std::uint64_t>(v);
-            for (int b = 0; b < 8; ++b) control += static_cast<char>((bits >> (8 * b)) & 0xFF);
-        }
-    }
-    WriteBytes(dir / "dost65.bin", control);
+    WriteBytes(dir / "dost65.bin", EncodeControlFile(ControlRecords()));
     WriteBytes(dir / "punkty.txt", PointList(n));
     // On the disk before the first run, as an office's lists are, so that the runs' own
     // sync of the result does not also wait for the writing of the fixture.

@@ -25,17 +25,13 @@ double BoundValue(TDecimalBound bound) { return static_cast<double>(bound.TenTho
 // A table from the grid fixture whose corrections vary from point to point, as in a
 // real control file.
 std::unique_ptr<TControlTable> VariedTable(const TDirectionProfile& profile, std::size_t count) {
-    auto table = std::make_unique<TControlTable>();
-    const std::vector<TControlRecord> records = fixtures::GridRecords(profile, count, 0.0, 0.0);
-    table->Count = records.size();
+    std::vector<TControlRecord> records = fixtures::GridRecords(profile, count, 0.0, 0.0);
     for (std::size_t i = 0; i < records.size(); ++i) {
         const double k = static_cast<double>(i);
-        table->X[i] = records[i].X;
-        table->Y[i] = records[i].Y;
-        table->DX[i] = 0.9 * std::sin(0.37 * k) - 0.05;
-        table->DY[i] = 0.7 * std::cos(1.13 * k) + 0.02;
+        records[i].DX = 0.9 * std::sin(0.37 * k) - 0.05;
+        records[i].DY = 0.7 * std::cos(1.13 * k) + 0.02;
     }
-    return table;
+    return fixtures::TableFromRecords(records);
 }
 
 // Points the kernel must get right: control points themselves (distance 0), the four

@@ -11,7 +11,6 @@
 namespace transformacja {
 namespace {
 
-using fixtures::ControlFileBytes;
 using fixtures::GridRecords;
 using fixtures::ReadFile;
 using fixtures::RunProcess;
@@ -24,8 +23,8 @@ const std::string kCli = TRANSFORMACJA_CLI_PATH;
 class CliTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        WriteFile(base / "dost65.bin", ControlFileBytes(GridRecords(Profile1965To2000(), ControlCapacity, 0.1, -0.2)));
-        WriteFile(base / "dost20.bin", ControlFileBytes(GridRecords(Profile2000To1965(), ControlCapacity, -0.1, 0.2)));
+        WriteFile(base / "dost65.bin", EncodeControlFile(GridRecords(Profile1965To2000(), ControlCapacity, 0.1, -0.2)));
+        WriteFile(base / "dost20.bin", EncodeControlFile(GridRecords(Profile2000To1965(), ControlCapacity, -0.1, 0.2)));
     }
     TProcessResult Cli(const std::vector<std::string>& args, const std::string& cwd,
                        long fileSizeLimit = -1, const std::string& threads = "") {

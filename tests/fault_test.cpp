@@ -40,8 +40,10 @@ namespace transformacja {
 namespace {
 
 namespace fs = std::filesystem;
-using fixtures::ControlFileBytes;
 using fixtures::GridRecords;
+using fixtures::OpenDescriptors;
+using fixtures::TScriptedDialogs;
+using fixtures::ExpectedResultLine;
 using fixtures::ReadFile;
 using fixtures::RunProcess;
 using fixtures::TProcessResult;
@@ -58,11 +60,6 @@ constexpr int kExitRefused = 1;
 constexpr int kExitFileFailure = 2;
 
 const std::string kGoodLine = "12 5530000.00 4736000.00 opis";
-
-std::size_t OpenDescriptors() {
-    return static_cast<std::size_t>(
-        std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
-}
 
 // Lets user 65534 reach a fixture folder; mkdtemp makes it 0700.
 void OpenToAll(const fs::path& dir, fs::perms perms = fs::perms::all) {
@@ -155,23 +152,6 @@ const TPrivilegeSupport& Privileges() {
 
 // ---- scripted dialogs -----------------------------------------------------------------
 
-class TScriptedDialogs : public IUserDialogs {
-public:
-    TScriptedDialogs(std::string choice, std::function<void()> beforeReturning)
-        : choice_(std::move(choice)), beforeReturning_(std::move(beforeReturning)) {}
-    void ShowMessageBox(const std::string& text) override { Messages.push_back(text); }
-    std::optional<std::string> ChooseInputFile() override {
-        ++DialogsShown;
-        if (beforeReturning_) beforeReturning_();
-        return choice_;
-    }
-    std::vector<std::string> Messages;
-    int DialogsShown = 0;
-
-private:
-    std::string choice_;
-    std::function<void()> beforeReturning_;
-};
 
 // ---- the cases --------------------------------------------------------------------------
 
@@ -254,19 +234,13 @@ protected:
     }
 
     static void WriteControlFiles(const std::string& dir, std::size_t records) {
-        WriteFile(dir + "/dost65.bin", ControlFileBytes(GridRecords(Profile1965To2000(), records, 0.1, -0.2)));
-        WriteFile(dir + "/dost20.bin", ControlFileBytes(GridRecords(Profile2000To1965(), records, -0.1, 0.2)));
+        WriteFile(dir + "/dost65.bin", EncodeControlFile(GridRecords(Profile1965To2000(), records, 0.1, -0.2)));
+        WriteFile(dir + "/dost20.bin", EncodeControlFile(GridRecords(Profile2000To1965(), records, -0.1, 0.2)));
     }
 
     // The result line the run writes for one input line, with the control file of dir.
     static std::string ExpectedLine(const std::string& dir, const std::string& inputLine) {
-        const TDirectionProfile& profile = Profile1965To2000();
-        TPointLine line = std::get<TPointLine>(ParsePointLine(inputLine));
-        auto table = std::make_unique<TControlTable>();
-        TSystemFile file = OpenControlFile(dir, profile);
-        LoadControlTable(file, *table);
-        TPlanePoint p = TransformPoint(profile.Params, *table, line.X, line.Y);
-        return FormatResultLine(profile, line, p.X, p.Y) + "\r\n";
+        return ExpectedResultLine(Profile1965To2000(), dir, inputLine);
     }
 
     // A point list of lists/name holding bytes, with the control files of base.

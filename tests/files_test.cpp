@@ -25,7 +25,6 @@
 namespace transformacja {
 namespace {
 
-using fixtures::ControlFileBytes;
 using fixtures::GridRecords;
 using fixtures::ReadFile;
 using fixtures::TTempDir;
@@ -54,7 +53,7 @@ TEST_F(ControlFileTest, PathIsBaseDirSeparatorName) {
 TEST_F(ControlFileTest, RecordsDecodeLittleEndianInFileOrder) {
     const std::vector<TControlRecord> records = {{5520000.5, 4740000.25, 0.125, -0.5},
                                                  {-1.0, 1e300, 5e-324, 0.0}};
-    ASSERT_EQ(Load(ControlFileBytes(records)), 2u);
+    ASSERT_EQ(Load(EncodeControlFile(records)), 2u);
     EXPECT_EQ(table->X[0], 5520000.5);
     EXPECT_EQ(table->Y[0], 4740000.25);
     EXPECT_EQ(table->DX[0], 0.125);
@@ -68,16 +67,16 @@ TEST_F(ControlFileTest, RecordsDecodeLittleEndianInFileOrder) {
 }
 
 TEST_F(ControlFileTest, RecordCountsBySize) {
-    const std::string full = ControlFileBytes(GridRecords(profile, ControlCapacity, 0.5, 0.5));
+    const std::string full = EncodeControlFile(GridRecords(profile, ControlCapacity, 0.5, 0.5));
     EXPECT_EQ(Load(full), ControlCapacity);
     EXPECT_EQ(Load(full + std::string(20, '\x7f')), ControlCapacity);
     EXPECT_EQ(table->DY[ControlCapacity - 1], 0.5);
 
     const auto more = GridRecords(profile, ControlCapacity + 5, 0.5, 0.5);
-    EXPECT_EQ(Load(ControlFileBytes(more)), ControlCapacity);
+    EXPECT_EQ(Load(EncodeControlFile(more)), ControlCapacity);
     EXPECT_EQ(table->X[ControlCapacity - 1], more[ControlCapacity - 1].X);
 
-    EXPECT_EQ(Load(ControlFileBytes({{1, 2, 3, 4}}) + "abc"), 1u);
+    EXPECT_EQ(Load(EncodeControlFile({{1, 2, 3, 4}}) + "abc"), 1u);
 }
 
 TEST_F(ControlFileTest, NoCompleteRecordIsReadBeyondEndOfFile) {
@@ -101,12 +100,12 @@ TEST_F(ControlFileTest, ExistenceNeedsARegularFile) {
     std::filesystem::create_symlink(dir / "nowhere", dir / "dost20.bin");
     EXPECT_FALSE(ControlFileExists(base, Profile2000To1965()));
     std::filesystem::remove(dir / "dost65.bin");
-    WriteFile(dir / "dost65.bin", ControlFileBytes({{1, 2, 3, 4}}));
+    WriteFile(dir / "dost65.bin", EncodeControlFile({{1, 2, 3, 4}}));
     EXPECT_TRUE(ControlFileExists(base, profile));
 }
 
 TEST_F(ControlFileTest, WriteProtectedControlFileOpensForReading) {
-    WriteFile(dir / "dost65.bin", ControlFileBytes({{1, 2, 3, 4}}));
+    WriteFile(dir / "dost65.bin", EncodeControlFile({{1, 2, 3, 4}}));
     ::chmod((dir / "dost65.bin").c_str(), 0444);
     TSystemFile file = OpenControlFile(dir.Path().string(), profile);
     LoadControlTable(file, *table);
@@ -458,7 +457,7 @@ TEST_F(ControlFileTest, NonFiniteValueIsInvalidNumericInput) {
             double* values[] = {&records[7000].X, &records[7000].Y, &records[7000].DX, &records[7000].DY};
             *values[field] = bad;
             try {
-                Load(ControlFileBytes(records));
+                Load(EncodeControlFile(records));
                 ADD_FAILURE() << "loaded";
             } catch (const TFileError& e) {
                 EXPECT_EQ(e.Code(), InvalidNumericInputCode);
@@ -470,7 +469,7 @@ TEST_F(ControlFileTest, NonFiniteValueIsInvalidNumericInput) {
     // Past the records that are kept, a damaged value does not matter.
     std::vector<TControlRecord> longer = GridRecords(profile, ControlCapacity + 1, 0.5, 0.5);
     longer.back().DX = nan;
-    EXPECT_EQ(Load(ControlFileBytes(longer)), ControlCapacity);
+    EXPECT_EQ(Load(EncodeControlFile(longer)), ControlCapacity);
 }
 
 }  // namespace

@@ -22,31 +22,14 @@
 namespace transformacja {
 namespace {
 
-using fixtures::ControlFileBytes;
 using fixtures::GridRecords;
+using fixtures::OpenDescriptors;
+using fixtures::TScriptedDialogs;
+using fixtures::ExpectedResultLine;
 using fixtures::ReadFile;
 using fixtures::TTempDir;
 using fixtures::WriteFile;
 
-class TScriptedDialogs : public IUserDialogs {
-public:
-    explicit TScriptedDialogs(std::optional<std::string> choice) : choice_(std::move(choice)) {}
-    void ShowMessageBox(const std::string& text) override { Messages.push_back(text); }
-    std::optional<std::string> ChooseInputFile() override {
-        ++DialogsShown;
-        return choice_;
-    }
-    std::vector<std::string> Messages;
-    int DialogsShown = 0;
-
-private:
-    std::optional<std::string> choice_;
-};
-
-std::size_t OpenDescriptors() {
-    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                                                  std::filesystem::directory_iterator()));
-}
 
 class RunTest : public ::testing::Test {
 protected:
@@ -56,8 +39,8 @@ protected:
             records65[i].DX = 0.01 * static_cast<double>(i % 17);
             records65[i].DY = -0.02 * static_cast<double>(i % 11);
         }
-        WriteFile(base / "dost65.bin", ControlFileBytes(records65));
-        WriteFile(base / "dost20.bin", ControlFileBytes(GridRecords(Profile2000To1965(), ControlCapacity, 0.3, -0.1)));
+        WriteFile(base / "dost65.bin", EncodeControlFile(records65));
+        WriteFile(base / "dost20.bin", EncodeControlFile(GridRecords(Profile2000To1965(), ControlCapacity, 0.3, -0.1)));
         descriptorsBefore = OpenDescriptors();
     }
     void TearDown() override { EXPECT_EQ(OpenDescriptors(), descriptorsBefore) << "a file stayed open"; }
@@ -76,12 +59,7 @@ protected:
 
     // The result line the run must write for one input line.
     std::string Expected(const TDirectionProfile& profile, const std::string& inputLine) {
-        TPointLine line = std::get<TPointLine>(ParsePointLine(inputLine));
-        auto table = std::make_unique<TControlTable>();
-        TSystemFile file = OpenControlFile(base.Path().string(), profile);
-        LoadControlTable(file, *table);
-        TPlanePoint p = TransformPoint(profile.Params, *table, line.X, line.Y);
-        return FormatResultLine(profile, line, p.X, p.Y) + "\r\n";
+        return ExpectedResultLine(profile, base.Path().string(), inputLine);
     }
 
     std::vector<std::string> Messages() const { return dialogs->Messages; }
@@ -310,6 +288,20 @@ TEST_F(RunTest, LongDirectoryIsHandledInFull) {
     EXPECT_EQ(ReadFile((dir / "wynik_2000.txt").string()), Expected(Profile1965To2000(), kLine1));
 }
 
+TEST_F(RunTest, ResultAnotherRunIsWritingIsASharingViolation) {
+    const std::string list = input / "punkty.txt";
+    WriteFile(list, kLine1 + "\n");
+    WriteFile(input / "wynik_2000.txt", "the other run's line\r\n");
+    {
+        TSystemFile otherRun(input / "wynik_2000.txt", TFileAccess::WriteExclusive);
+        EXPECT_EQ(Run(Profile1965To2000(), list), "I/O error 32.");
+        EXPECT_EQ(Messages(), std::vector<std::string>{list});
+        EXPECT_EQ(ReadFile(input / "wynik_2000.txt"), "the other run's line\r\n");
+    }
+    EXPECT_EQ(Run(Profile1965To2000(), list), "");  // once it has closed it
+    EXPECT_EQ(ReadFile(input / "wynik_2000.txt"), Expected(Profile1965To2000(), kLine1));
+}
+
 TEST(PathParts, SplitAtTheLastSeparator) {
     EXPECT_EQ(FileNamePart("/a/b/wynik_2000.txt"), "wynik_2000.txt");
     EXPECT_EQ(DirectoryPart("/a/b/wynik_2000.txt"), "/a/b/");
@@ -320,7 +312,7 @@ TEST(PathParts, SplitAtTheLastSeparator) {
 
 TEST_F(RunTest, DamagedControlFileEndsTheRunWithAnEmptyResult) {
     records65[5000].DY = std::numeric_limits<double>::quiet_NaN();
-    WriteFile(base / "dost65.bin", ControlFileBytes(records65));
+    WriteFile(base / "dost65.bin", EncodeControlFile(records65));
     const std::string list = input / "punkty.txt";
     WriteFile(list, kLine1 + "\n" + kLine2 + "\n");
     EXPECT_EQ(Run(Profile1965To2000(), list), "Invalid numeric input.");
@@ -332,7 +324,7 @@ TEST_F(RunTest, PointWithANonFiniteResultEndsTheRunAfterTheLinesBeforeIt) {
     // A correction so large that the weight 1e18 of a point lying on its control point
     // overflows: that point alone comes out infinite.
     records65[4321].DX = 1e300;
-    WriteFile(base / "dost65.bin", ControlFileBytes(records65));
+    WriteFile(base / "dost65.bin", EncodeControlFile(records65));
     const auto shortest = [](double v) {
         char text[32];
         return std::string(text, std::to_chars(text, text + sizeof text, v).ptr);

@@ -14,6 +14,10 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <variant>
+
+#include "files/point_line.h"
+#include "files/result_line.h"
 
 namespace transformacja::fixtures {
 
@@ -42,10 +46,6 @@ std::string ReadFile(const std::string& path) {
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
-}
-
-std::string ControlFileBytes(const std::vector<TControlRecord>& records) {
-    return EncodeControlFile(records);
 }
 
 std::vector<TControlRecord> GridRecords(const TDirectionProfile& profile, std::size_t count,
@@ -105,6 +105,44 @@ TProcessResult RunProcess(const std::string& program, const std::vector<std::str
     result.Out = ReadFile(outPath);
     result.Err = ReadFile(errPath);
     return result;
+}
+
+std::unique_ptr<TControlTable> TableFromRecords(const std::vector<TControlRecord>& records) {
+    auto table = std::make_unique<TControlTable>();
+    SetControlCount(*table, records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        table->X[i] = records[i].X;
+        table->Y[i] = records[i].Y;
+        table->DX[i] = records[i].DX;
+        table->DY[i] = records[i].DY;
+    }
+    return table;
+}
+
+std::string ExpectedResultLine(const TDirectionProfile& profile, const std::string& baseDir,
+                               const std::string& inputLine) {
+    const TPointLine line = std::get<TPointLine>(ParsePointLine(inputLine));
+    auto table = std::make_unique<TControlTable>();
+    TSystemFile file = OpenControlFile(baseDir, profile);
+    LoadControlTable(file, *table);
+    const TPlanePoint p = TransformPoint(profile.Params, *table, line.X, line.Y);
+    return FormatResultLine(profile, line, p.X, p.Y) + "\r\n";
+}
+
+TScriptedDialogs::TScriptedDialogs(std::optional<std::string> choice, std::function<void()> beforeReturning)
+    : choice_(std::move(choice)), beforeReturning_(std::move(beforeReturning)) {}
+
+void TScriptedDialogs::ShowMessageBox(const std::string& text) { Messages.push_back(text); }
+
+std::optional<std::string> TScriptedDialogs::ChooseInputFile() {
+    ++DialogsShown;
+    if (beforeReturning_) beforeReturning_();
+    return choice_;
+}
+
+std::size_t OpenDescriptors() {
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                                  std::filesystem::directory_iterator()));
 }
 
 bool UsePolishLocale() {

@@ -1,12 +1,17 @@
 #pragma once
 // Small fixtures shared by the suites: a temporary folder, whole-file I/O, control
-// files of chosen content.
+// files and tables of chosen content, scripted dialogs, child processes.
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "files/control_file.h"
+#include "run/user_dialogs.h"
 #include "transformation/point_transformation.h"
 
 namespace transformacja::fixtures {
@@ -28,13 +33,37 @@ private:
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 
-// The bytes of a control file holding these records, little-endian.
-std::string ControlFileBytes(const std::vector<TControlRecord>& records);
-
 // A control file of count records laid on a grid over the box of the profile's
 // source system, each with the correction (dx, dy).
 std::vector<TControlRecord> GridRecords(const TDirectionProfile& profile, std::size_t count,
                                         double dx, double dy);
+
+// A table holding these records in order (at most ControlCapacity).
+std::unique_ptr<TControlTable> TableFromRecords(const std::vector<TControlRecord>& records);
+
+// The result line, with its CR LF, that a run in the profile's direction writes for
+// inputLine with the control file found in baseDir.
+std::string ExpectedResultLine(const TDirectionProfile& profile, const std::string& baseDir,
+                               const std::string& inputLine);
+
+// The run's dialogs answered by a script: the file dialog returns choice (nothing: a
+// cancellation), after calling beforeReturning if given; every box text is recorded.
+class TScriptedDialogs : public IUserDialogs {
+public:
+    explicit TScriptedDialogs(std::optional<std::string> choice, std::function<void()> beforeReturning = {});
+    void ShowMessageBox(const std::string& text) override;
+    std::optional<std::string> ChooseInputFile() override;
+
+    std::vector<std::string> Messages;
+    int DialogsShown = 0;
+
+private:
+    std::optional<std::string> choice_;
+    std::function<void()> beforeReturning_;
+};
+
+// The file descriptors this process has open, to show that a run closed its files.
+std::size_t OpenDescriptors();
 
 // What a program run as a child process did.
 struct TProcessResult {
@@ -54,8 +83,8 @@ struct TProcessOptions {
 TProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
                           const TProcessOptions& options);
 
-// Runs the test body under a Polish locale when the system has one, so that number
-// conversion and formatting are shown to ignore it.
+// Switches this process to a Polish locale (decimal comma) when the system has one;
+// false when it has none. The caller puts the locale back.
 bool UsePolishLocale();
 
 }  // namespace transformacja::fixtures

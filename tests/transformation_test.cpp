@@ -152,15 +152,7 @@ TEST(PointTransformation, PolynomialRoundTripWithinOneMillimetreOverThe1965Box) 
 
 class CorrectionTest : public ::testing::Test {
 protected:
-    void Fill(const std::vector<TControlRecord>& records) {
-        table->Count = records.size();
-        for (std::size_t i = 0; i < records.size(); ++i) {
-            table->X[i] = records[i].X;
-            table->Y[i] = records[i].Y;
-            table->DX[i] = records[i].DX;
-            table->DY[i] = records[i].DY;
-        }
-    }
+    void Fill(const std::vector<TControlRecord>& records) { table = fixtures::TableFromRecords(records); }
     std::unique_ptr<TControlTable> table = std::make_unique<TControlTable>();
     const TDirectionProfile& profile = Profile1965To2000();
 };

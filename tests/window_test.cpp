@@ -34,8 +34,10 @@
 #include "transformacja/window_dialogs.h"
 
 using namespace transformacja;
-using fixtures::ControlFileBytes;
 using fixtures::GridRecords;
+using fixtures::OpenDescriptors;
+using fixtures::TScriptedDialogs;
+using fixtures::ExpectedResultLine;
 using fixtures::ReadFile;
 using fixtures::TTempDir;
 using fixtures::WriteFile;
@@ -219,17 +221,6 @@ std::vector<TSeenWindow> Click(QPushButton* button, std::vector<TResponse> respo
     return Drive([button] { QTest::mouseClick(button, Qt::LeftButton); }, std::move(responses));
 }
 
-// The run's dialogs for computing what the window must produce.
-class TScriptedDialogs : public IUserDialogs {
-public:
-    explicit TScriptedDialogs(std::string path) : path_(std::move(path)) {}
-    void ShowMessageBox(const std::string&) override {}
-    std::optional<std::string> ChooseInputFile() override { return path_; }
-
-private:
-    std::string path_;
-};
-
 // A point line at the middle of the profile's box.
 std::string InsideLine(const TDirectionProfile& profile, const std::string& number) {
     const double x = static_cast<double>(profile.XMin.TenThousandths + profile.XMax.TenThousandths) / 2e4;
@@ -300,8 +291,8 @@ std::unique_ptr<TForm1> TWindowTest::OpenWindowIn(const std::string& dir) {
 }
 
 void TWindowTest::WriteControlFiles() {
-    WriteFile(*base_ / "dost65.bin", ControlFileBytes(GridRecords(Profile1965To2000(), ControlCapacity, 0.12, -0.05)));
-    WriteFile(*base_ / "dost20.bin", ControlFileBytes(GridRecords(Profile2000To1965(), ControlCapacity, -0.2, 0.07)));
+    WriteFile(*base_ / "dost65.bin", EncodeControlFile(GridRecords(Profile1965To2000(), ControlCapacity, 0.12, -0.05)));
+    WriteFile(*base_ / "dost20.bin", EncodeControlFile(GridRecords(Profile2000To1965(), ControlCapacity, -0.2, 0.07)));
 }
 
 void TWindowTest::CheckIsBox(const TSeenWindow& seen, const QString& text, bool icon) {
@@ -460,7 +451,7 @@ void TWindowTest::UnknownStartDirectoryHasNoControlFile() {
         std::string atRoot = "/";
         atRoot += profile->ControlFileName;
         if (std::filesystem::exists(atRoot) || ::access("/", W_OK) != 0) continue;
-        WriteFile(atRoot, ControlFileBytes(GridRecords(*profile, ControlCapacity, 0.1, 0.1)));
+        WriteFile(atRoot, EncodeControlFile(GridRecords(*profile, ControlCapacity, 0.1, 0.1)));
         planted.push_back(atRoot);
     }
     struct TRemove {

@@ -64,17 +64,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     table.DY.fill(kMarker);
     table.Count = 99999;
 
+    const std::size_t records = std::min(size / ControlRecordSize, ControlCapacity);
+    bool damaged = false;  // a kept record holds a NaN or an infinity
+    for (std::size_t i = 0; i < records * 4 && !damaged; ++i) {
+        damaged = !std::isfinite(std::bit_cast<double>(LittleEndianBits(data + i * 8)));
+    }
     TSystemFile file = OpenControlFile(dir, profile);
     try {
         LoadControlTable(file, table);
     } catch (const TFileError& e) {
-        if (size >= ControlRecordSize) Fail("a file with a complete record is refused", size);
-        if (e.Code() != ReadBeyondEndCode || std::strcmp(e.what(), "Read beyond end of file") != 0)
-            Fail("a short file is refused with another failure", size);
+        if (size < ControlRecordSize) {
+            if (e.Code() != ReadBeyondEndCode || std::strcmp(e.what(), "Read beyond end of file") != 0)
+                Fail("a short file is refused with another failure", size);
+        } else if (!damaged) {
+            Fail("a file with a complete record is refused", size);
+        } else if (e.Code() != InvalidNumericInputCode || std::strcmp(e.what(), "Invalid numeric input") != 0) {
+            Fail("a damaged file is refused with another failure", size);
+        }
         return 0;
     }
     if (size < ControlRecordSize) Fail("a file without a complete record loads", size);
-    const std::size_t records = std::min(size / ControlRecordSize, ControlCapacity);
+    if (damaged) Fail("a file with a non-finite value loads", size);
     if (table.Count != records) Fail("Count is not the number of complete records", size);
     for (std::size_t i = 0; i < records; ++i) {
         const std::uint8_t* r = data + i * ControlRecordSize;
@@ -88,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     file.Close();
 
-    // Whatever the table holds (NaN, infinities, coincident points), mapping a point
+    // Whatever the table holds (extreme values, coincident points), mapping a point
     // must stay within defined behaviour.
     (void)TransformPoint(profile.Params, table, 5530000.0, 4736000.0);
     if (std::isfinite(table.X[0]) && std::isfinite(table.Y[0]))
