@@ -9,9 +9,14 @@
 include(GNUInstallDirs)
 
 option(TRANSFORMACJA_PACKAGE "Lay out the installation as the Debian package (scripts/package)" OFF)
-set(TRANSFORMACJA_PACKAGE_MAINTAINER
-    "DEDIzU w Velmarze <dedizu@velmar.invalid>"
-    CACHE STRING "Maintainer field of the Debian package: name <address>")
+# The default lives here and not in the cache, so that a build folder made before a
+# change of it follows the change.
+set(TRANSFORMACJA_PACKAGE_MAINTAINER "" CACHE STRING
+    "Maintainer field of the Debian package, name <address> (empty: the office's)")
+set(transformacja_maintainer "DEDIzU w Velmarze <dedizu@velmar.invalid>")
+if(TRANSFORMACJA_PACKAGE_MAINTAINER)
+  set(transformacja_maintainer "${TRANSFORMACJA_PACKAGE_MAINTAINER}")
+endif()
 
 # Where the installed menu entry starts the window and where the control files go. An
 # absolute path is used as it stands; a relative one is taken under the prefix given at
@@ -102,7 +107,7 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME transformacja)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_VENDOR "DEDIzU w Velmarze")
-set(CPACK_PACKAGE_CONTACT "${TRANSFORMACJA_PACKAGE_MAINTAINER}")
+set(CPACK_PACKAGE_CONTACT "${transformacja_maintainer}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # The installation runs with the real prefix under a staging DESTDIR, so that the menu
 # entry written at install time names /usr/bin/transformacja and not the staging copy.
@@ -112,7 +117,7 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE "${transformacja_debian_revision}")
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TRANSFORMACJA_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${transformacja_maintainer}")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
