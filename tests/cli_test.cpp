@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <string_view>
 
 #include "files/control_file.h"
 #include "test_support.h"
@@ -43,7 +46,7 @@ TEST_F(CliTest, ConvertsWithTheControlFilesOfTheCurrentDirectory) {
     TProcessResult r = Cli({"1965-2000", lists / "p.txt"}, base.Path().string());
     EXPECT_EQ(r.ExitStatus, 0);
     EXPECT_EQ(r.Out, lists / "p.txt" + "\nWynik w pliku :" + (lists / "wynik_2000.txt") + "\n");
-    EXPECT_EQ(r.Err, "");
+    EXPECT_EQ(r.Err, lists / "wynik_2000.txt" + ": przeliczono 2 punkty\n");
     const std::string result = ReadFile(lists / "wynik_2000.txt");
     EXPECT_EQ(result.size(), 2 * (2 + 1 + 11 + 1 + 11 + 1 + 2) + 5);
     EXPECT_EQ(result.substr(0, 3), "12 ");
@@ -85,13 +88,15 @@ TEST_F(CliTest, ExitStatusesAndMessages) {
         std::string err;
     } cases[] = {
         {"bad second line", {"1965-2000", lists / "bad.txt"}, true, 1,
-         lists / "bad.txt" + "\nBłąd w pliku wejściowym. Sprawdź i spróbuj jeszcze raz\n", ""},
+         lists / "bad.txt" + "\nBłąd w pliku wejściowym. Sprawdź i spróbuj jeszcze raz\n",
+         lists / "bad.txt" + ":2: brak pola y\n"},
         {"no control files here", {"2000-1965", lists / "bad.txt"}, false, 1,
-         "Plik sterujący dla układu 2000 nie istnieje!\n", ""},
+         "Plik sterujący dla układu 2000 nie istnieje!\n", lists / "dost20.bin" + ": brak pliku sterującego\n"},
         {"own result name", {"2000-1965", lists / "wynik_1965.txt"}, true, 1,
-         lists / "wynik_1965.txt" + "\nWybierz plik w układzie 2000 !\n", ""},
+         lists / "wynik_1965.txt" + "\nWybierz plik w układzie 2000 !\n",
+         lists / "wynik_1965.txt" + ": to plik wynikowy tego kierunku transformacji\n"},
         {"missing file", {"1965-2000", lists / "missing.txt"}, true, 2, lists / "missing.txt" + "\n",
-         "File not found.\n"},
+         "File not found.\n" + lists / "missing.txt" + ": plik wejściowy, błąd otwarcia\n"},
         {"unknown direction", {"1965-1992", lists / "bad.txt"}, true, 64, "", ""},
         {"missing file argument", {"1965-2000"}, true, 64, "", ""},
         {"too many arguments", {"1965-2000", "a", "b"}, true, 64, "", ""},
@@ -113,6 +118,13 @@ TEST_F(CliTest, ExitStatusesAndMessages) {
     TProcessResult help = Cli({"--help"}, base.Path().string());
     EXPECT_EQ(help.ExitStatus, 0);
     EXPECT_EQ(help.Out.rfind("usage: transformacja-cli", 0), 0u);
+    EXPECT_NE(help.Out.find("--version"), std::string::npos);
+    EXPECT_NE(help.Out.find("Version " TRANSFORMACJA_VERSION "."), std::string::npos) << help.Out;
+
+    TProcessResult version = Cli({"--version"}, base.Path().string());
+    EXPECT_EQ(version.ExitStatus, 0);
+    EXPECT_EQ(version.Out, "transformacja-cli " TRANSFORMACJA_VERSION "\n");
+    EXPECT_EQ(version.Err, "");
 }
 
 TEST_F(CliTest, WriteFailureIsDiskFullAndNeverTheResultMessage) {
@@ -123,7 +135,7 @@ TEST_F(CliTest, WriteFailureIsDiskFullAndNeverTheResultMessage) {
         SCOPED_TRACE(limit);
         TProcessResult r = Cli({"1965-2000", lists / "p.txt"}, base.Path().string(), limit);
         EXPECT_EQ(r.ExitStatus, 2);
-        EXPECT_EQ(r.Err, "Disk full.\n");
+        EXPECT_EQ(r.Err, "Disk full.\n" + lists / "wynik_2000.txt" + ": plik wynikowy, błąd zapisu\n");
         EXPECT_EQ(r.Out, lists / "p.txt" + "\n");
         EXPECT_LE(std::filesystem::file_size(lists / "wynik_2000.txt"), static_cast<std::uintmax_t>(limit));
         EXPECT_EQ(ReadFile(lists / "p.txt"), content);
@@ -158,6 +170,196 @@ TEST_F(CliTest, RemovedCurrentDirectoryHasNoControlFile) {
     EXPECT_EQ(r.ExitStatus, 1) << r.Err;
     EXPECT_EQ(r.Out, "Plik sterujący dla układu 1965 nie istnieje!\n");
     EXPECT_FALSE(std::filesystem::exists(lists / "wynik_2000.txt"));
+}
+
+
+// ---- the filter: FILE - ------------------------------------------------------------------
+
+// The lines of text, without their line ends.
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    if (start < text.size()) lines.push_back(text.substr(start));
+    return lines;
+}
+
+class CliFilterTest : public CliTest {
+protected:
+    // The run of list in file mode, from cwd: what it printed and the result it wrote.
+    struct TBothWays {
+        TProcessResult File;
+        std::string FileResult;  // "<none>" when no result file was written
+        TProcessResult Filter;
+        std::string FilterResult;
+    };
+    TBothWays RunBothWays(const std::string& direction, const std::string& list, const std::string& cwd,
+                          const std::string& filterOutput = "") {
+        TBothWays both;
+        const std::string resultPath = lists / (direction == "1965-2000" ? "wynik_2000.txt" : "wynik_1965.txt");
+        std::filesystem::remove(resultPath);
+        both.File = Cli({direction, list}, cwd);
+        both.FileResult = std::filesystem::exists(resultPath) ? ReadFile(resultPath) : "<none>";
+        std::filesystem::remove(resultPath);
+        const std::string out = filterOutput.empty() ? output / "out" : filterOutput;
+        both.Filter = RunProcess(kCli, {direction, "-"}, {cwd, {{"LC_ALL", "pl_PL.UTF-8"}}, -1}, {list, out});
+        both.FilterResult = filterOutput.empty() ? ReadFile(out) : "";
+        EXPECT_FALSE(std::filesystem::exists(resultPath)) << "the filter wrote a result file";
+        return both;
+    }
+    TTempDir output;  // where the filter's standard output goes
+};
+
+TEST_F(CliFilterTest, SampleListsGiveTheFileModeBytes) {
+    TTempDir data;
+    for (const char* name : {"dost65.bin", "dost20.bin", "punkty_1965.txt", "punkty_2000.txt"})
+        std::filesystem::copy_file(std::string(TRANSFORMACJA_DATA_DIR) + "/" + name, data / name);
+    for (const auto& [direction, list] : {std::pair{"1965-2000", "punkty_1965.txt"}, std::pair{"2000-1965", "punkty_2000.txt"}}) {
+        SCOPED_TRACE(direction);
+        const std::string resultName = std::string_view(direction) == "1965-2000" ? "wynik_2000.txt" : "wynik_1965.txt";
+        TProcessResult file = Cli({direction, data / list}, data.Path().string());
+        ASSERT_EQ(file.ExitStatus, 0) << file.Err;
+        const std::string expected = ReadFile(data / resultName);
+        std::filesystem::remove(data / resultName);
+        TProcessResult filter = RunProcess(kCli, {direction, "-"}, {data.Path().string(), {}, -1}, {data / list, output / "out"});
+        EXPECT_EQ(filter.ExitStatus, 0);
+        EXPECT_EQ(ReadFile(output / "out"), expected);
+        const std::string points = std::to_string(Lines(ReadFile(data / list)).size());
+        EXPECT_EQ(filter.Err, "Wynik w pliku :-\n-: przeliczono " + points + " punktów\n");
+        EXPECT_FALSE(std::filesystem::exists(data / resultName));
+    }
+}
+
+// True when the two files hold the same bytes, read a piece at a time.
+bool SameBytes(const std::string& a, const std::string& b) {
+    std::ifstream first(a, std::ios::binary), second(b, std::ios::binary);
+    std::vector<char> x(1 << 20), y(1 << 20);
+    while (first && second) {
+        first.read(x.data(), static_cast<std::streamsize>(x.size()));
+        second.read(y.data(), static_cast<std::streamsize>(y.size()));
+        if (first.gcount() != second.gcount() || !std::equal(x.begin(), x.begin() + first.gcount(), y.begin()))
+            return false;
+    }
+    return first.eof() && second.eof();
+}
+
+// Sanitizers change what a process holds and make a million points slow; the filter's
+// other tests run under them, this one in the plain build.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+TEST_F(CliFilterTest, MillionPointsGiveTheFileModeBytesInNoMoreMemory) {
+    if (kSanitized) GTEST_SKIP() << "memory and speed of a sanitized build are not the program's";
+    // A child's peak memory counts the test process it was forked from, so this test
+    // holds neither the list nor the results in memory: both runs are measured alike.
+    // Points spread over the box, with descriptions of varying length, so that blocks of
+    // every size are read.
+    const std::string list = lists / "milion.txt";
+    {
+        std::ofstream out(list, std::ios::binary);
+        std::string line;
+        for (int i = 0; i < 1'000'000; ++i) {
+            line = std::to_string(i) + " " + std::to_string(5489400 + (i % 6971) * 10.001) + " " +
+                   std::to_string(4708600 + (i % 5153) * 10.003);
+            if (i % 3 == 0) line += " opis " + std::string(static_cast<std::size_t>(i % 40), 'o');
+            line += "\n";
+            out << line;
+        }
+        ASSERT_TRUE(out.good());
+    }
+    TProcessResult file = Cli({"1965-2000", list}, base.Path().string());
+    ASSERT_EQ(file.ExitStatus, 0) << file.Err;
+    std::filesystem::rename(lists / "wynik_2000.txt", output / "wynik_2000.txt");
+    TProcessResult filter = RunProcess(kCli, {"1965-2000", "-"}, {base.Path().string(), {}, -1}, {list, output / "out"});
+    ASSERT_EQ(filter.ExitStatus, 0) << filter.Err;
+    EXPECT_FALSE(std::filesystem::exists(lists / "wynik_2000.txt"));
+    EXPECT_EQ(std::filesystem::file_size(output / "out"), std::filesystem::file_size(output / "wynik_2000.txt"));
+    EXPECT_TRUE(SameBytes(output / "out", output / "wynik_2000.txt")) << "the filter's bytes differ from the result file's";
+    EXPECT_EQ(filter.Err, "Wynik w pliku :-\n-: przeliczono 1000000 punktów\n");
+    // The same pipeline over the same blocks: the filter holds no more than file mode,
+    // give or take the allocator's rounding.
+    std::printf("[   NOTE   ] peak memory: file mode %ld KiB, filter %ld KiB\n", file.PeakResidentKiB,
+                filter.PeakResidentKiB);
+    EXPECT_LE(filter.PeakResidentKiB, file.PeakResidentKiB + 1024) << "more than 1 MiB above file mode";
+
+    // From a pipe the size is unknown: the bytes are the same, and memory stays bounded
+    // (blocks of the largest size from the start, where a file's blocks grow to it).
+    TProcessResult piped = RunProcess(
+        "/bin/sh", {"-c", "cat \"$1\" | \"$0\" 1965-2000 - > \"$2\"", kCli, list, output / "piped"},
+        {base.Path().string(), {}, -1});
+    ASSERT_EQ(piped.ExitStatus, 0) << piped.Err;
+    EXPECT_TRUE(SameBytes(output / "piped", output / "wynik_2000.txt")) << "the bytes from a pipe differ";
+    std::printf("[   NOTE   ] peak memory from a pipe: %ld KiB\n", piped.PeakResidentKiB);
+    EXPECT_LE(piped.PeakResidentKiB, file.PeakResidentKiB + 4 * 1024);
+}
+
+TEST_F(CliFilterTest, EveryEndingHasTheFileModeStatus) {
+    const std::string good = "12 5530000.00 4736000.00 opis\n13 5520000,5 4740000\n";
+    struct TCase {
+        const char* name;
+        std::string content;
+        bool inBase;  // run where the control files are
+        std::string filterDetail;
+    } cases[] = {
+        {"converted", good, true, "-: przeliczono 2 punkty"},
+        {"bad line", good + "14 55x0000.00 4736000\n" + good, true, "-:3: pole x „55x0000.00” nie jest liczbą"},
+        {"other system", good + "14 5530000 8395000\n", true, "-:3: y 8395000 > 8000000: to nie jest układ 1965"},
+        {"outside, last line without LF", good + "14 5489341.215 4736000", true,
+         "-:3: x 5489341.215 < 5489342: poza obszarem powiatu"},
+        {"no control file", good, false, lists / "dost65.bin" + ": brak pliku sterującego"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string list = lists / "p.txt";
+        WriteFile(list, c.content);
+        TBothWays both = RunBothWays("1965-2000", list, c.inBase ? base.Path().string() : lists.Path().string());
+        EXPECT_EQ(both.Filter.ExitStatus, both.File.ExitStatus);
+        // The file mode's last box, the filter's first line on standard error.
+        const std::vector<std::string> fileBoxes = Lines(both.File.Out);
+        ASSERT_FALSE(fileBoxes.empty());
+        const std::string lastBox = both.File.ExitStatus == 0 ? "Wynik w pliku :-" : fileBoxes.back();
+        EXPECT_EQ(both.Filter.Err, lastBox + "\n" + c.filterDetail + "\n");
+        EXPECT_EQ(both.FilterResult, both.FileResult == "<none>" ? "" : both.FileResult);
+        EXPECT_EQ(ReadFile(list), c.content);
+    }
+
+    // File failures: an empty control file, a full disk, an input that cannot be read.
+    const std::string list = lists / "p.txt";
+    WriteFile(list, good);
+    TTempDir emptyControl;
+    WriteFile(emptyControl / "dost65.bin", "");
+    TBothWays both = RunBothWays("1965-2000", list, emptyControl.Path().string());
+    EXPECT_EQ(both.File.ExitStatus, 2);
+    EXPECT_EQ(both.Filter.ExitStatus, 2);
+    EXPECT_EQ(both.Filter.Err, "Read beyond end of file.\n" + emptyControl / "dost65.bin" +
+                                   ": plik sterujący, błąd odczytu\n");
+
+    TProcessResult full = RunProcess(kCli, {"1965-2000", "-"}, {base.Path().string(), {}, -1}, {list, "/dev/full"});
+    EXPECT_EQ(full.ExitStatus, 2);
+    EXPECT_EQ(full.Err, "Disk full.\n-: plik wynikowy, błąd zapisu\n");
+
+    TProcessResult folder =
+        RunProcess(kCli, {"1965-2000", "-"}, {base.Path().string(), {}, -1}, {lists.Path().string(), output / "out"});
+    EXPECT_EQ(folder.ExitStatus, 2);
+    EXPECT_EQ(folder.Err, "File access denied.\n-: plik wejściowy, błąd odczytu\n");
+    EXPECT_EQ(ReadFile(output / "out"), "");
+
+    // Output appended to the very list read would be read again without end.
+    TProcessResult same = RunProcess("/bin/sh", {"-c", "exec \"$0\" 1965-2000 - < \"$1\" 1<> \"$1\"", kCli, list},
+                                     {base.Path().string(), {}, -1});
+    EXPECT_EQ(same.ExitStatus, 2);
+    EXPECT_EQ(same.Err, "I/O error 32.\n-: plik wynikowy, błąd otwarcia\n");
+    EXPECT_EQ(ReadFile(list), good);
 }
 
 }  // namespace

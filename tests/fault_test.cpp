@@ -159,6 +159,7 @@ const TPrivilegeSupport& Privileges() {
 struct TSeen {
     std::vector<std::string> Messages;  // boxes in order (the program's standard output lines)
     std::string Error;                  // the error box ("" when none)
+    std::string Detail;                 // the program's line of where and why it ended
     int Status = -1;                    // the program's exit status
     int DialogsShown = -1;              // scripted runs only
 };
@@ -265,10 +266,17 @@ protected:
         for (std::size_t end; (end = r.Out.find('\n', start)) != std::string::npos; start = end + 1)
             seen.Messages.push_back(r.Out.substr(start, end - start));
         EXPECT_EQ(start, r.Out.size()) << "standard output does not end with a line end";
-        if (!r.Err.empty()) {
-            EXPECT_EQ(r.Err.back(), '\n');
-            seen.Error = r.Err.substr(0, r.Err.size() - 1);
+        // Standard error: the error box, if any, then the line of where and why the run
+        // ended, which every ending of a run has here.
+        std::string err = r.Err;
+        if (!err.empty()) {
+            EXPECT_EQ(err.back(), '\n');
+            err.pop_back();
         }
+        const std::size_t detailStart = err.rfind('\n');
+        seen.Detail = detailStart == std::string::npos ? err : err.substr(detailStart + 1);
+        seen.Error = detailStart == std::string::npos ? "" : err.substr(0, detailStart);
+        EXPECT_NE(seen.Detail.find(": "), std::string::npos) << "no detail on standard error: " << r.Err;
         return seen;
     }
 

@@ -16,6 +16,7 @@
 #include "files/paths.h"
 #include "files/point_line.h"
 #include "files/result_line.h"
+#include "run/ending_detail.h"
 #include "run/transformation_run.h"
 #include "test_support.h"
 
@@ -53,6 +54,7 @@ protected:
             outcome = RunTransformation(profile, base.Path().string(), *dialogs, threads);
             return "";
         } catch (const TFileError& e) {
+            failureDetail = FileFailureDetail(e);
             return ErrorBoxText(e.what());
         }
     }
@@ -64,13 +66,32 @@ protected:
 
     std::vector<std::string> Messages() const { return dialogs->Messages; }
 
+    // Rewrites the 1965 control file so that the line returned, a point lying on one of
+    // its control points, comes out infinite: a correction so large that the weight 1e18
+    // of that point overflows.
+    std::string LineWithAnInfiniteResult() {
+        records65[4321].DX = 1e300;
+        WriteFile(base / "dost65.bin", EncodeControlFile(records65));
+        const auto shortest = [](double v) {
+            char text[32];
+            return std::string(text, std::to_chars(text, text + sizeof text, v).ptr);
+        };
+        return "Z " + shortest(records65[4321].X) + " " + shortest(records65[4321].Y);
+    }
+
     TTempDir base;   // where the control files lie
     TTempDir input;  // where the point lists lie
     std::vector<TControlRecord> records65;
     std::unique_ptr<TScriptedDialogs> dialogs;
     std::optional<TRunOutcome> outcome;
+    std::optional<TEndingDetail> failureDetail;  // of the last run that raised
     std::size_t descriptorsBefore = 0;
 };
+
+// A detail as a test expects it.
+std::string Shown(const std::optional<TEndingDetail>& detail) {
+    return detail ? DetailLine(*detail) : std::string("<no detail>");
+}
 
 const std::string kLine1 = "12 5530000.00 4736000.00";
 const std::string kLine2 = "A-7   5520000,5   4740000,25   słup graniczny";
@@ -321,15 +342,7 @@ TEST_F(RunTest, DamagedControlFileEndsTheRunWithAnEmptyResult) {
 }
 
 TEST_F(RunTest, PointWithANonFiniteResultEndsTheRunAfterTheLinesBeforeIt) {
-    // A correction so large that the weight 1e18 of a point lying on its control point
-    // overflows: that point alone comes out infinite.
-    records65[4321].DX = 1e300;
-    WriteFile(base / "dost65.bin", EncodeControlFile(records65));
-    const auto shortest = [](double v) {
-        char text[32];
-        return std::string(text, std::to_chars(text, text + sizeof text, v).ptr);
-    };
-    const std::string onControlPoint = "Z " + shortest(records65[4321].X) + " " + shortest(records65[4321].Y);
+    const std::string onControlPoint = LineWithAnInfiniteResult();
     ASSERT_EQ(std::get<TPointLine>(ParsePointLine(onControlPoint)).X, records65[4321].X);
     ASSERT_EQ(std::get<TPointLine>(ParsePointLine(onControlPoint)).Y, records65[4321].Y);
     for (std::size_t before : {std::size_t{0}, std::size_t{1500}, std::size_t{5000}}) {
@@ -348,6 +361,200 @@ TEST_F(RunTest, PointWithANonFiniteResultEndsTheRunAfterTheLinesBeforeIt) {
             }
             EXPECT_EQ(result.find("inf"), std::string::npos);
         }
+    }
+}
+
+
+// ---- where and why a run ended ---------------------------------------------------------
+
+// A list of count good lines, with line ends and oddities as a variant gives them.
+struct TListForm {
+    const char* name;
+    const char* lineEnd;
+    const char* everyTenthLineTail;  // appended to every tenth good line, before its end
+};
+
+std::string GoodLines(std::size_t count, const TListForm& form) {
+    std::string lines;
+    for (std::size_t i = 0; i < count; ++i) {
+        lines += std::to_string(i) + " " + std::to_string(5490000 + static_cast<double>(i) * 1.625) + " " +
+                 std::to_string(4709000 + static_cast<double>(i) * 1.25) + " opis";
+        if (i % 10 == 0) lines += form.everyTenthLineTail;
+        lines += form.lineEnd;
+    }
+    return lines;
+}
+
+TEST_F(RunTest, RefusalDetailNamesTheLineWhereverItFalls) {
+    // 40000 lines are more than two blocks (1024 points, growing to 32768), so a line in
+    // the middle is counted across blocks read ahead of the conversion.
+    const TDirectionProfile& p = Profile1965To2000();
+    constexpr std::size_t kLines = 40000;
+    const TListForm forms[] = {
+        {"LF", "\n", ""},
+        // A lone CR neither ends a line nor stays in it.
+        {"CR LF and lone CRs", "\r\n", " z\rCR\r"},
+        // A Ctrl-Z inside a line ends its text; the rest of the physical line is skipped,
+        // line feeds and all up to the next.
+        {"Ctrl-Z inside lines", "\n", "\x1A reszta 55x 1\r"},
+    };
+    struct TRefusal {
+        const char* name;
+        std::string line;
+        std::string message;
+        std::string detail;  // after "FILE:LINE: "
+    } refusals[] = {
+        {"bad x", "P 55x0000.00 4736000.00", std::string(p.Texts.MsgBadNumber),
+         "pole x „55x0000.00” nie jest liczbą"},
+        {"other system", "P 5530000 8395000.5", std::string(p.Texts.MsgWrongSystem),
+         "y 8395000.5 > 8000000: to nie jest układ 1965"},
+        {"outside", "P 5489341.215 4736000", "Współrzędne poza powiatem P",
+         "x 5489341.215 < 5489342: poza obszarem powiatu"},
+    };
+    struct TPlace {
+        const char* name;
+        std::size_t linesBefore;
+        bool lineEndAfter;
+    } places[] = {{"first line", 0, true}, {"middle of the list", kLines / 2, true},
+                  {"last line without LF", kLines - 1, false}};
+    const std::string list = input / "lista.txt";
+    for (const TListForm& form : forms) {
+        for (const TRefusal& refusal : refusals) {
+            for (const TPlace& place : places) {
+                SCOPED_TRACE(std::string(form.name) + ", " + refusal.name + ", " + place.name);
+                std::string content = GoodLines(place.linesBefore, form) + refusal.line;
+                if (place.lineEndAfter) content += form.lineEnd + GoodLines(kLines - place.linesBefore - 1, form);
+                WriteFile(list, content);
+                ASSERT_EQ(Run(p, list), "");
+                EXPECT_EQ(outcome, TRunOutcome::Refused);
+                EXPECT_EQ(Messages(), (std::vector<std::string>{list, refusal.message}));
+                EXPECT_EQ(Shown(dialogs->Detail),
+                          list + ":" + std::to_string(place.linesBefore + 1) + ": " + refusal.detail);
+                const std::string result = ReadFile(input / "wynik_2000.txt");
+                EXPECT_EQ(static_cast<std::size_t>(std::count(result.begin(), result.end(), '\n')),
+                          place.linesBefore);
+            }
+        }
+    }
+}
+
+TEST_F(RunTest, BadLineDetailNamesTheFieldAndQuotesItAsWritten) {
+    const std::string tooLong = std::string(70, '7');
+    const std::string utf8AtTheCut = std::string(59, 'a') + "żółw";  // ż is bytes 60 and 61
+    struct TCase {
+        const char* name;
+        std::string line;
+        std::string detail;
+    } cases[] = {
+        {"empty line", "", "pusty wiersz: brak numeru punktu i współrzędnych"},
+        {"spaces only", "   ", "pusty wiersz: brak numeru punktu i współrzędnych"},
+        {"one field", "12", "brak pól x i y: wiersz bez spacji „12”"},
+        {"tabs for spaces", "12\t5530000\t4736000", "brak pól x i y: wiersz bez spacji „12\\x095530000\\x094736000”"},
+        {"no y", "12 5530000", "brak pola y"},
+        {"two fields, no number x", "12 abc", "pole x „abc” nie jest liczbą"},
+        {"bad y", "12 5530000 47x6000 opis", "pole y „47x6000” nie jest liczbą"},
+        {"NUL inside x", std::string("12 5530\0" "00 4736000", 17), "pole x „5530\\x0000” nie jest liczbą"},
+        {"x too long to quote whole", "12 " + tooLong + "x 4736000",
+         "pole x „" + tooLong.substr(0, 60) + "…” nie jest liczbą"},
+        {"cut before a UTF-8 letter", "12 " + utf8AtTheCut + " 4736000",
+         "pole x „" + std::string(59, 'a') + "…” nie jest liczbą"},
+        {"Windows-1250 bytes as they are", "12 \xBF\xF3\xB3w 4736000", "pole x „\xBF\xF3\xB3w” nie jest liczbą"},
+    };
+    const std::string list = input / "lista.txt";
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(list, kLine1 + "\n" + c.line + "\n" + kLine2 + "\n");
+        ASSERT_EQ(Run(Profile1965To2000(), list), "");
+        EXPECT_EQ(Messages().back(), Profile1965To2000().Texts.MsgBadNumber);
+        EXPECT_EQ(Shown(dialogs->Detail), list + ":2: " + c.detail);
+    }
+}
+
+TEST_F(RunTest, EveryEndingHasItsDetail) {
+    const std::string list = input / "lista.txt";
+    struct TCase {
+        const char* name;
+        const TDirectionProfile& profile;
+        std::string content;
+        std::string message;
+        std::string detail;
+    } cases[] = {
+        {"the bound as the decimal it is", Profile2000To1965(), "9 5633489.1 8395000\n",
+         "Współrzędne poza powiatem 9", list + ":1: x 5633489.1 < 5633489.168: poza obszarem powiatu"},
+        {"above the largest y", Profile2000To1965(), "9 5650000 8420609.7560\n", "Współrzędne poza powiatem 9",
+         list + ":1: y 8420609.756 > 8420609.7559: poza obszarem powiatu"},
+        {"a 1965 point for 2000", Profile2000To1965(), "9 5530000 4736000\n",
+         std::string(Profile2000To1965().Texts.MsgWrongSystem), list + ":1: y 4736000 < 8000000: to nie jest układ 2000"},
+        {"one point", Profile1965To2000(), kLine1 + "\n", "Wynik w pliku :" + (input / "wynik_2000.txt"),
+         input / "wynik_2000.txt" + ": przeliczono 1 punkt"},
+        {"two points", Profile1965To2000(), kLine1 + "\n" + kLine2, "Wynik w pliku :" + (input / "wynik_2000.txt"),
+         input / "wynik_2000.txt" + ": przeliczono 2 punkty"},
+        {"no points", Profile1965To2000(), "", "Wynik w pliku :" + (input / "wynik_2000.txt"),
+         input / "wynik_2000.txt" + ": przeliczono 0 punktów"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(list, c.content);
+        ASSERT_EQ(Run(c.profile, list), "");
+        EXPECT_EQ(Messages().back(), c.message);
+        EXPECT_EQ(Shown(dialogs->Detail), c.detail);
+    }
+    for (std::size_t points : {5, 12, 22, 112, 1021}) {
+        SCOPED_TRACE(points);
+        std::string content;
+        for (std::size_t i = 0; i < points; ++i) content += kLine1 + "\n";
+        WriteFile(list, content);
+        ASSERT_EQ(Run(Profile1965To2000(), list), "");
+        const char* word = points == 22 ? "punkty" : "punktów";
+        EXPECT_EQ(dialogs->Detail->Text, "przeliczono " + std::to_string(points) + " " + word);
+    }
+
+    WriteFile(input / "wynik_2000.txt", kLine1 + "\n");
+    ASSERT_EQ(Run(Profile1965To2000(), input / "wynik_2000.txt"), "");
+    EXPECT_EQ(Shown(dialogs->Detail), input / "wynik_2000.txt" + ": to plik wynikowy tego kierunku transformacji");
+
+    ASSERT_EQ(Run(Profile1965To2000(), std::nullopt), "");
+    EXPECT_EQ(Shown(dialogs->Detail), "");  // a cancellation needs no explaining
+
+    std::filesystem::remove(base / "dost20.bin");
+    ASSERT_EQ(Run(Profile2000To1965(), list), "");
+    EXPECT_EQ(Shown(dialogs->Detail), base / "dost20.bin" + ": brak pliku sterującego");
+    dialogs = std::make_unique<TScriptedDialogs>(list);
+    RunTransformation(Profile2000To1965(), "", *dialogs);
+    EXPECT_EQ(Shown(dialogs->Detail), "dost20.bin: nie szukano: katalog startowy programu jest nieznany (usunięty?)");
+}
+
+TEST_F(RunTest, FileFailureDetailNamesTheFileAndTheStep) {
+    const std::string list = input / "punkty.txt";
+    WriteFile(list, kLine1 + "\n");
+    EXPECT_EQ(Run(Profile1965To2000(), input / "nie_ma.txt"), "File not found.");
+    EXPECT_EQ(Shown(failureDetail), input / "nie_ma.txt" + ": plik wejściowy, błąd otwarcia");
+
+    std::filesystem::create_directory(input / "wynik_2000.txt");
+    EXPECT_EQ(Run(Profile1965To2000(), list), "File access denied.");
+    EXPECT_EQ(Shown(failureDetail), input / "wynik_2000.txt" + ": plik wynikowy, błąd otwarcia");
+    std::filesystem::remove(input / "wynik_2000.txt");
+
+    std::filesystem::create_directory(input / "folder");
+    EXPECT_EQ(Run(Profile1965To2000(), input / "folder"), "File access denied.");
+    EXPECT_EQ(Shown(failureDetail), input / "folder" + ": plik wejściowy, błąd otwarcia");
+
+    const std::string control = ReadFile(base / "dost65.bin");
+    WriteFile(base / "dost65.bin", "");
+    EXPECT_EQ(Run(Profile1965To2000(), list), "Read beyond end of file.");
+    EXPECT_EQ(Shown(failureDetail), base / "dost65.bin" + ": plik sterujący, błąd odczytu");
+    WriteFile(base / "dost65.bin", control);
+
+    // A point whose result is not finite is located at its line, across blocks.
+    const std::string onControlPoint = LineWithAnInfiniteResult();
+    for (std::size_t before : {std::size_t{0}, std::size_t{3000}}) {
+        SCOPED_TRACE(before);
+        std::string content;
+        for (std::size_t i = 0; i < before; ++i) content += kLine1 + "\r\n";
+        WriteFile(list, content + onControlPoint + "\n" + kLine2 + "\n");
+        EXPECT_EQ(Run(Profile1965To2000(), list), "Invalid numeric input.");
+        EXPECT_EQ(Shown(failureDetail), list + ":" + std::to_string(before + 1) +
+                                            ": wynik punktu nie jest liczbą skończoną: sprawdź plik sterujący");
     }
 }
 

@@ -66,7 +66,7 @@ std::vector<TControlRecord> GridRecords(const TDirectionProfile& profile, std::s
 }
 
 TProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
-                          const TProcessOptions& options) {
+                          const TProcessOptions& options, const TProcessStreams& streams) {
     TTempDir capture;
     const std::string outPath = capture / "out", errPath = capture / "err";
     std::vector<std::string> argvStrings{program};
@@ -75,11 +75,14 @@ TProcessResult RunProcess(const std::string& program, const std::vector<std::str
     for (std::string& a : argvStrings) argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    const std::string inPath = streams.Input.empty() ? "/dev/null" : streams.Input;
+    const std::string toPath = streams.Output.empty() ? outPath : streams.Output;
+
     pid_t pid = ::fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
-        int in = ::open("/dev/null", O_RDONLY);
-        int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int in = ::open(inPath.c_str(), O_RDONLY);
+        int out = ::open(toPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (in < 0 || out < 0 || err < 0) ::_exit(126);
         ::dup2(in, 0);
@@ -97,12 +100,14 @@ TProcessResult RunProcess(const std::string& program, const std::vector<std::str
         ::_exit(127);
     }
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) throw std::runtime_error("waitpid failed");
+    struct rusage usage {};
+    while (::wait4(pid, &status, 0, &usage) < 0) {
+        if (errno != EINTR) throw std::runtime_error("wait4 failed");
     }
     TProcessResult result;
     result.ExitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.Out = ReadFile(outPath);
+    result.PeakResidentKiB = usage.ru_maxrss;
+    if (streams.Output.empty()) result.Out = ReadFile(outPath);
     result.Err = ReadFile(errPath);
     return result;
 }
@@ -133,6 +138,11 @@ TScriptedDialogs::TScriptedDialogs(std::optional<std::string> choice, std::funct
     : choice_(std::move(choice)), beforeReturning_(std::move(beforeReturning)) {}
 
 void TScriptedDialogs::ShowMessageBox(const std::string& text) { Messages.push_back(text); }
+
+void TScriptedDialogs::ShowClosingBox(const std::string& text, const TEndingDetail& detail) {
+    ShowMessageBox(text);
+    Detail = detail;
+}
 
 std::optional<std::string> TScriptedDialogs::ChooseInputFile() {
     ++DialogsShown;

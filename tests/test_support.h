@@ -47,14 +47,17 @@ std::string ExpectedResultLine(const TDirectionProfile& profile, const std::stri
                                const std::string& inputLine);
 
 // The run's dialogs answered by a script: the file dialog returns choice (nothing: a
-// cancellation), after calling beforeReturning if given; every box text is recorded.
+// cancellation), after calling beforeReturning if given; every box text is recorded,
+// and the detail of the closing box.
 class TScriptedDialogs : public IUserDialogs {
 public:
     explicit TScriptedDialogs(std::optional<std::string> choice, std::function<void()> beforeReturning = {});
     void ShowMessageBox(const std::string& text) override;
+    void ShowClosingBox(const std::string& text, const TEndingDetail& detail) override;
     std::optional<std::string> ChooseInputFile() override;
 
     std::vector<std::string> Messages;
+    std::optional<TEndingDetail> Detail;  // of the closing box, once shown
     int DialogsShown = 0;
 
 private:
@@ -68,8 +71,9 @@ std::size_t OpenDescriptors();
 // What a program run as a child process did.
 struct TProcessResult {
     int ExitStatus = -1;  // the exit code, or -1 when the child was killed by a signal
-    std::string Out;      // standard output
+    std::string Out;      // standard output, unless it went to a file
     std::string Err;      // standard error
+    long PeakResidentKiB = 0;  // the child's largest resident set
 };
 
 // How to start a child process.
@@ -79,9 +83,15 @@ struct TProcessOptions {
     long FileSizeLimit = -1;  // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored; -1 none
 };
 
-// Runs program with args (argv[1]...) and waits for it; stdin is /dev/null.
+// Where a child process's standard input comes from and its standard output goes.
+struct TProcessStreams {
+    std::string Input;   // a path opened for reading; empty: /dev/null
+    std::string Output;  // a path opened for writing, emptied; empty: captured in Out
+};
+
+// Runs program with args (argv[1]...) and waits for it.
 TProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
-                          const TProcessOptions& options);
+                          const TProcessOptions& options, const TProcessStreams& streams = {});
 
 // Switches this process to a Polish locale (decimal comma) when the system has one;
 // false when it has none. The caller puts the locale back.

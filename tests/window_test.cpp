@@ -8,6 +8,9 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QSettings>
+#include <QUrl>
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
@@ -59,6 +62,8 @@ struct TSeenWindow {
     QString ObjectName;
     QString Title;
     QString Text;  // a box's text, the lines it was broken into joined again
+    QString Detail;  // its informative text, joined the same way; empty when it has none
+    bool DetailSmaller = false;  // in a smaller font than the text
     int TextWidth = 0;
     bool HasIcon = false;
     QStringList Buttons;
@@ -69,6 +74,7 @@ struct TSeenWindow {
     QFileDialog::FileMode FileMode = QFileDialog::AnyFile;
     QFileDialog::AcceptMode AcceptMode = QFileDialog::AcceptOpen;
     QStringList ColumnsCut;  // columns of the file list not shown whole
+    QString Directory;       // the folder it started in
     bool KeptOpen = false;  // the response did not close it
 };
 
@@ -140,6 +146,12 @@ private:
             seen.Text.remove(u'\n');
             seen.TextWidth = text->width();
         }
+        if (auto* detail = window->findChild<QLabel*>(QStringLiteral("MessageDetail"))) {
+            seen.Detail = detail->text();
+            seen.Detail.remove(u'\n');
+            if (auto* text = window->findChild<QLabel*>(QStringLiteral("MessageText")))
+                seen.DetailSmaller = QFontInfo(detail->font()).pixelSize() < QFontInfo(text->font()).pixelSize();
+        }
         seen.HasIcon = window->findChild<QLabel*>(QStringLiteral("MessageIcon")) != nullptr;
         for (QPushButton* button : window->findChildren<QPushButton*>())
             if (button->isVisible()) seen.Buttons << button->text();
@@ -150,6 +162,7 @@ private:
             seen.NameFilters = dialog->nameFilters();
             seen.FileMode = dialog->fileMode();
             seen.AcceptMode = dialog->acceptMode();
+            seen.Directory = dialog->directory().absolutePath();
             // The list fills from a thread of its own; what counts is what the user sees
             // once it has.
             for (int wait = 0; wait < 100; ++wait) {
@@ -252,6 +265,13 @@ private slots:
     void PathLongerThanTheLimitIsACancellation();
     void LongRunShowsProgressShortRunDoesNot_data();
     void LongRunShowsProgressShortRunDoesNot();
+    void BoxesSayWhereAndWhy_data();
+    void BoxesSayWhereAndWhy();
+    void DroppedFileIsConvertedAsIfChosen_data();
+    void DroppedFileIsConvertedAsIfChosen();
+    void DropOfAnythingButOneLocalFileIsRefused_data();
+    void DropOfAnythingButOneLocalFileIsRefused();
+    void FileDialogStartsInTheFolderOfTheLastChoice();
 
 private:
     // A window created with dir as the current directory, shown and active; the
@@ -262,6 +282,9 @@ private:
     // answers with its own message: what a user sees right after any ending.
     void CheckBothButtonsWork(TForm1& form, bool controlFilesPresent);
     void CheckIsBox(const TSeenWindow& seen, const QString& text, bool icon);
+    // The result a run through scripted dialogs writes for content, with the control
+    // files of base_.
+    std::string ReferenceResult(const TDirectionProfile& profile, const std::string& content);
 
     std::filesystem::path startDir_;
     std::unique_ptr<TTempDir> base_;   // where the control files lie
@@ -270,6 +293,7 @@ private:
 
 void TWindowTest::initTestCase() {
     QStandardPaths::setTestModeEnabled(true);  // the file dialog's remembered state
+    QSettings(QString::fromLatin1(SettingsOrganization), QString::fromLatin1(SettingsApplication)).clear();
     QApplication::setApplicationName(ApplicationTitle(QCoreApplication::applicationFilePath()));
     startDir_ = std::filesystem::current_path();
 }
@@ -293,6 +317,14 @@ std::unique_ptr<TForm1> TWindowTest::OpenWindowIn(const std::string& dir) {
 void TWindowTest::WriteControlFiles() {
     WriteFile(*base_ / "dost65.bin", EncodeControlFile(GridRecords(Profile1965To2000(), ControlCapacity, 0.12, -0.05)));
     WriteFile(*base_ / "dost20.bin", EncodeControlFile(GridRecords(Profile2000To1965(), ControlCapacity, -0.2, 0.07)));
+}
+
+std::string TWindowTest::ReferenceResult(const TDirectionProfile& profile, const std::string& content) {
+    TTempDir reference;
+    WriteFile(reference / "punkty.txt", content);
+    TScriptedDialogs scripted(reference / "punkty.txt");
+    if (RunTransformation(profile, base_->Path().string(), scripted) != TRunOutcome::Converted) return "<refused>";
+    return ReadFile(reference / std::string(profile.ResultFileName));
 }
 
 void TWindowTest::CheckIsBox(const TSeenWindow& seen, const QString& text, bool icon) {
@@ -488,11 +520,7 @@ void TWindowTest::ChosenFileIsConvertedThroughTheRealDialogs() {
     lists_ = std::make_unique<TTempDir>();
     WriteControlFiles();
     const std::string content = InsideLine(profile, "12") + "\r\n" + InsideLine(profile, "A-7") + " słup\n";
-    TTempDir reference;
-    WriteFile(reference / "punkty.txt", content);
-    TScriptedDialogs scripted(reference / "punkty.txt");
-    QCOMPARE(RunTransformation(profile, base_->Path().string(), scripted), TRunOutcome::Converted);
-    const std::string expected = ReadFile(reference / std::string(profile.ResultFileName));
+    const std::string expected = ReferenceResult(profile, content);
     QCOMPARE(std::count(expected.begin(), expected.end(), '\n'), 2);
 
     std::unique_ptr<TForm1> form = OpenWindowIn(base_->Path().string());
@@ -659,6 +687,219 @@ void TWindowTest::LongRunShowsProgressShortRunDoesNot() {
     QCOMPARE(ReadFile(result), expected);
     QVERIFY(form->findChild<QWidget*>(QStringLiteral("ProgressBox")) == nullptr);
     CHECK(CheckBothButtonsWork(*form, true));
+}
+
+void TWindowTest::BoxesSayWhereAndWhy_data() {
+    QTest::addColumn<int>("button");
+    QTest::addColumn<bool>("controlFiles");
+    QTest::addColumn<QByteArray>("content");  // of the list; null: the typed name does not exist
+    QTest::addColumn<QString>("text");        // of the last box; {lists} and {base}: the folders
+    QTest::addColumn<QString>("detail");
+    QTest::addColumn<bool>("icon");
+    QTest::addColumn<QString>("name");  // of the list typed into the dialog
+    const QByteArray good = QByteArray::fromStdString(InsideLine(Profile1965To2000(), "1") + "\r\n" +
+                                                      InsideLine(Profile1965To2000(), "2") + "\n");
+    QTest::newRow("converted") << 1 << true << good << QStringLiteral("Wynik w pliku :{lists}/wynik_2000.txt")
+                               << QStringLiteral("Przeliczono 2 punkty") << false << "lista.txt";
+    QTest::newRow("bad x") << 1 << true << good + "3 55x0000.00 4736000\n"
+                           << Utf8(Profile1965To2000().Texts.MsgBadNumber)
+                           << QStringLiteral("Wiersz 3: pole x „55x0000.00” nie jest liczbą") << false
+                           << "lista.txt";
+    QTest::newRow("Windows-1250 field") << 1 << true << good + "3 \xBF\xF3\xB3w 4736000\n"
+                                        << Utf8(Profile1965To2000().Texts.MsgBadNumber)
+                                        << QStringLiteral("Wiersz 3: pole x „żółw” nie jest liczbą") << false
+                                        << "lista.txt";
+    QTest::newRow("other system") << 3 << true << QByteArray("1 5650000 4736000\r\n")
+                                  << Utf8(Profile2000To1965().Texts.MsgWrongSystem)
+                                  << QStringLiteral("Wiersz 1: y 4736000 < 8000000: to nie jest układ 2000") << false
+                                  << "lista.txt";
+    QTest::newRow("outside") << 1 << true << good + "A7 5489341.215 4736000"
+                             << QStringLiteral("Współrzędne poza powiatem A7")
+                             << QStringLiteral("Wiersz 3: x 5489341.215 < 5489342: poza obszarem powiatu") << false
+                             << "lista.txt";
+    QTest::newRow("no control file") << 3 << false << good << Utf8(Profile2000To1965().Texts.MsgNoControlFile)
+                                     << QStringLiteral("{base}/dost20.bin: brak pliku sterującego") << false
+                                     << "lista.txt";
+    QTest::newRow("own result chosen") << 1 << true << good << Utf8(Profile1965To2000().Texts.MsgPickSourceFile)
+                                       << QStringLiteral("{lists}/wynik_2000.txt: to plik wynikowy tego kierunku transformacji")
+                                       << false << "wynik_2000.txt";
+    QTest::newRow("file failure") << 1 << true << QByteArray() << QStringLiteral("File not found.")
+                                  << QStringLiteral("{lists}/lista.txt: plik wejściowy, błąd otwarcia") << true
+                                  << "lista.txt";
+}
+
+void TWindowTest::BoxesSayWhereAndWhy() {
+    QFETCH(int, button);
+    QFETCH(bool, controlFiles);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, text);
+    QFETCH(QString, detail);
+    QFETCH(bool, icon);
+    QFETCH(QString, name);
+    base_ = std::make_unique<TTempDir>();
+    lists_ = std::make_unique<TTempDir>();
+    if (controlFiles) WriteControlFiles();
+    const std::string list = *lists_ / name.toStdString();
+    if (!content.isNull()) WriteFile(list, content.toStdString());
+    const QString folder = QString::fromStdString(lists_->Path().string());
+    const QString baseFolder = QString::fromStdString(base_->Path().string());
+    for (QString* t : {&text, &detail})
+        t->replace(QStringLiteral("{lists}"), folder).replace(QStringLiteral("{base}"), baseFolder);
+    std::unique_ptr<TForm1> form = OpenWindowIn(base_->Path().string());
+    QVERIFY(form != nullptr);
+    std::vector<TResponse> responses{Type(list), Key(Qt::Key_Return), Key(Qt::Key_Return)};
+    if (!controlFiles) responses = {Key(Qt::Key_Return)};
+    const std::vector<TSeenWindow> seen = Click(button == 1 ? form->Button1 : form->Button3, responses);
+    QCOMPARE(seen.size(), std::size_t{controlFiles ? 3u : 1u});
+    if (controlFiles) QCOMPARE(seen[1].Detail, QString());  // the chosen path needs no more
+    CHECK(CheckIsBox(seen.back(), text, icon));
+    QCOMPARE(seen.back().Detail, detail);
+    QVERIFY(seen.back().DetailSmaller);
+}
+
+// Sends a drag offering actions (a file manager offers all three) that enters button
+// with mime and then drops there; returns whether the button took the drag, and with
+// which action.
+struct TDragAnswer {
+    bool Taken = false;
+    Qt::DropAction Action = Qt::IgnoreAction;
+};
+
+TDragAnswer DragAndDrop(QPushButton* button, const QMimeData& mime,
+                        Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction) {
+    const QPoint centre = button->rect().center();
+    QDragEnterEvent enter(centre, actions, &mime, Qt::LeftButton, Qt::NoModifier);
+    enter.setAccepted(false);
+    QApplication::sendEvent(button, &enter);
+    QDragMoveEvent move(centre, actions, &mime, Qt::LeftButton, Qt::NoModifier);
+    move.setAccepted(false);
+    QApplication::sendEvent(button, &move);
+    // Dropped even when refused, as a faulty platform might: the button must not run then.
+    QDropEvent drop(QPointF(centre), actions, &mime, Qt::LeftButton, Qt::NoModifier);
+    drop.setAccepted(false);
+    QApplication::sendEvent(button, &drop);
+    // The run starts once the drop is over.
+    QCoreApplication::processEvents();
+    const bool taken = enter.isAccepted() && move.isAccepted() && drop.isAccepted();
+    return {taken, taken ? drop.dropAction() : Qt::IgnoreAction};
+}
+
+void TWindowTest::DroppedFileIsConvertedAsIfChosen_data() {
+    QTest::addColumn<int>("button");
+    QTest::newRow("1965 -> 2000") << 1;
+    QTest::newRow("2000 -> 1965") << 3;
+}
+
+void TWindowTest::DroppedFileIsConvertedAsIfChosen() {
+    QFETCH(int, button);
+    const TDirectionProfile& profile = button == 1 ? Profile1965To2000() : Profile2000To1965();
+    base_ = std::make_unique<TTempDir>();
+    lists_ = std::make_unique<TTempDir>();
+    WriteControlFiles();
+    const std::string content = InsideLine(profile, "12") + "\r\n" + InsideLine(profile, "A-7") + " słup\n";
+    const std::string expected = ReferenceResult(profile, content);
+
+    std::unique_ptr<TForm1> form = OpenWindowIn(base_->Path().string());
+    QVERIFY(form != nullptr);
+    const std::string list = *lists_ / "punkty z pomiaru.txt";
+    WriteFile(list, content);
+    QPushButton* target = button == 1 ? form->Button1 : form->Button3;
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(list))});
+    TDragAnswer answer;
+    const std::vector<TSeenWindow> seen =
+        Drive([&] { answer = DragAndDrop(target, mime); }, {Key(Qt::Key_Return), Key(Qt::Key_Return)});
+    QVERIFY(answer.Taken);
+    QCOMPARE(answer.Action, Qt::CopyAction);  // never a move, which would take the list away
+    // No file dialog: the path box, then the closing box.
+    QCOMPARE(seen.size(), std::size_t{2});
+    CHECK(CheckIsBox(seen[0], QString::fromStdString(list), false));
+    const std::string result = *lists_ / std::string(profile.ResultFileName);
+    CHECK(CheckIsBox(seen[1], Utf8(profile.Texts.MsgDone) + QString::fromStdString(result), false));
+    QCOMPARE(seen[1].Detail, QStringLiteral("Przeliczono 2 punkty"));
+    QCOMPARE(ReadFile(result), expected);
+    QCOMPARE(ReadFile(list), content);
+    // Chosen as if in the dialog: the next dialog starts in its folder.
+    const std::vector<TSeenWindow> next = Click(target, {Key(Qt::Key_Escape), Key(Qt::Key_Return)});
+    QCOMPARE(next.size(), std::size_t{2});
+    QVERIFY(next[0].IsFileDialog);
+    QCOMPARE(next[0].Directory, QString::fromStdString(lists_->Path().string()));
+    CHECK(CheckBothButtonsWork(*form, true));
+}
+
+void TWindowTest::DropOfAnythingButOneLocalFileIsRefused_data() {
+    QTest::addColumn<QStringList>("urls");  // "%1": the folder of the lists
+    QTest::addColumn<QString>("text");      // text of the drag, when it has no URLs
+    QTest::addColumn<int>("actions");       // offered by the drag
+    const int all = int(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
+    QTest::newRow("two files") << QStringList{QStringLiteral("file://%1/a.txt"), QStringLiteral("file://%1/b.txt")}
+                               << QString() << all;
+    QTest::newRow("a web address") << QStringList{QStringLiteral("https://example.org/a.txt")} << QString() << all;
+    QTest::newRow("a folder") << QStringList{QStringLiteral("file://%1")} << QString() << all;
+    QTest::newRow("text, no file") << QStringList() << QStringLiteral("1 5530000 4736000") << all;
+    QTest::newRow("one file, but only to move it") << QStringList{QStringLiteral("file://%1/a.txt")} << QString()
+                                                   << int(Qt::MoveAction);
+}
+
+void TWindowTest::DropOfAnythingButOneLocalFileIsRefused() {
+    QFETCH(QStringList, urls);
+    QFETCH(QString, text);
+    QFETCH(int, actions);
+    base_ = std::make_unique<TTempDir>();
+    lists_ = std::make_unique<TTempDir>();
+    WriteControlFiles();
+    const QString folder = QString::fromStdString(lists_->Path().string());
+    for (const char* name : {"a.txt", "b.txt"}) WriteFile(*lists_ / name, InsideLine(Profile1965To2000(), "1") + "\n");
+    QMimeData mime;
+    QList<QUrl> list;
+    for (const QString& url : urls) list << QUrl(url.arg(folder));
+    if (!list.isEmpty()) mime.setUrls(list);
+    if (!text.isEmpty()) mime.setText(text);
+    std::unique_ptr<TForm1> form = OpenWindowIn(base_->Path().string());
+    QVERIFY(form != nullptr);
+    for (QPushButton* button : {form->Button1, form->Button3}) {
+        TDragAnswer answer;
+        const std::vector<TSeenWindow> seen =
+            Drive([&] { answer = DragAndDrop(button, mime, Qt::DropActions(actions)); }, {});
+        QVERIFY(!answer.Taken);
+        QCOMPARE(seen.size(), std::size_t{0});
+    }
+    QVERIFY(!std::filesystem::exists(*lists_ / "wynik_2000.txt"));
+    QVERIFY(!std::filesystem::exists(*lists_ / "wynik_1965.txt"));
+    CHECK(CheckBothButtonsWork(*form, true));
+}
+
+void TWindowTest::FileDialogStartsInTheFolderOfTheLastChoice() {
+    QSettings(QString::fromLatin1(SettingsOrganization), QString::fromLatin1(SettingsApplication)).clear();
+    base_ = std::make_unique<TTempDir>();
+    lists_ = std::make_unique<TTempDir>();
+    WriteControlFiles();
+    const QString folder = QString::fromStdString(lists_->Path().string());
+    const std::string list = *lists_ / "punkty.txt";
+    WriteFile(list, InsideLine(Profile1965To2000(), "1") + "\n");
+    {
+        std::unique_ptr<TForm1> form = OpenWindowIn(base_->Path().string());
+        QVERIFY(form != nullptr);
+        std::vector<TSeenWindow> seen = Click(form->Button1, {Key(Qt::Key_Escape), Key(Qt::Key_Return)});
+        QCOMPARE(seen.size(), std::size_t{2});
+        QCOMPARE(seen[0].Directory, QDir::currentPath());  // the first time: the current directory
+        seen = Click(form->Button1, {Type(list), Key(Qt::Key_Return), Key(Qt::Key_Return)});
+        QCOMPARE(seen.size(), std::size_t{3});
+        seen = Click(form->Button3, {Key(Qt::Key_Escape), Key(Qt::Key_Return)});
+        QCOMPARE(seen.size(), std::size_t{2});
+        QCOMPARE(seen[0].Directory, folder);  // after a choice: its folder, for either button
+    }
+    // A new start of the program remembers it.
+    std::unique_ptr<TForm1> restarted = OpenWindowIn(base_->Path().string());
+    QVERIFY(restarted != nullptr);
+    std::vector<TSeenWindow> seen = Click(restarted->Button1, {Key(Qt::Key_Escape), Key(Qt::Key_Return)});
+    QCOMPARE(seen.size(), std::size_t{2});
+    QCOMPARE(seen[0].Directory, folder);
+    // A folder that is gone leaves the current directory.
+    lists_.reset();
+    seen = Click(restarted->Button1, {Key(Qt::Key_Escape), Key(Qt::Key_Return)});
+    QCOMPARE(seen.size(), std::size_t{2});
+    QCOMPARE(seen[0].Directory, QDir::currentPath());
 }
 
 QTEST_MAIN(TWindowTest)

@@ -2,6 +2,7 @@
 // point list in its direction, with the control files of the start directory.
 
 #include <QApplication>
+#include <QCommandLineParser>
 
 #include <clocale>
 
@@ -17,6 +18,19 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(
         transformacja::ApplicationTitle(QCoreApplication::applicationFilePath()));
     QApplication::setWindowIcon(transformacja::ApplicationIcon());
+    QApplication::setApplicationVersion(QStringLiteral(TRANSFORMACJA_VERSION));
+
+    // --help and --version answer and end the program; other arguments are ignored, as
+    // they always were.
+    QCommandLineParser options;
+    options.setApplicationDescription(
+        QStringLiteral("transformacja " TRANSFORMACJA_VERSION ": converts point lists between the 1965 and "
+                       "2000 coordinate systems,\nwith the control files of the directory it is started in."));
+    const QCommandLineOption help = options.addHelpOption();
+    const QCommandLineOption version = options.addVersionOption();
+    options.parse(QCoreApplication::arguments());
+    if (options.isSet(help)) options.showHelp();
+    if (options.isSet(version)) options.showVersion();
 
     transformacja::TForm1 Form1;
     // Qt applies the launcher's window options (-qwindowgeometry, and -geometry on X11)

@@ -1,17 +1,30 @@
 #include "cli/console_dialogs.h"
 
-#include <cstdio>
-
 #include "files/paths.h"
 
 namespace transformacja {
 
-TConsoleDialogs::TConsoleDialogs(std::string file) : file_(std::move(file)) {}
+namespace {
 
-void TConsoleDialogs::ShowMessageBox(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+void PrintLine(std::FILE* stream, const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
+}
+
+}  // namespace
+
+void PrintDetail(const TEndingDetail& detail) {
+    if (!detail.Text.empty()) PrintLine(stderr, DetailLine(detail));
+}
+
+TConsoleDialogs::TConsoleDialogs(std::string file, std::FILE* boxes) : file_(std::move(file)), boxes_(boxes) {}
+
+void TConsoleDialogs::ShowMessageBox(const std::string& text) { PrintLine(boxes_, text); }
+
+void TConsoleDialogs::ShowClosingBox(const std::string& text, const TEndingDetail& detail) {
+    ShowMessageBox(text);
+    PrintDetail(detail);
 }
 
 std::optional<std::string> TConsoleDialogs::ChooseInputFile() {

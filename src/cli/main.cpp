@@ -1,5 +1,6 @@
 // transformacja-cli DIRECTION FILE: converts one point list as the window's button
-// does, with the control files of the current directory.
+// does, with the control files of the current directory. FILE "-": a filter, from the
+// standard input to the standard output.
 
 #include <clocale>
 #include <cstdio>
@@ -22,14 +23,24 @@ constexpr int kExitFileFailure = 2;
 constexpr int kExitUsage = 64;
 constexpr int kExitInternal = 70;
 
+#ifndef TRANSFORMACJA_VERSION
+#error "the build defines TRANSFORMACJA_VERSION, the project's version"
+#endif
+constexpr const char* kVersionLine = "transformacja-cli " TRANSFORMACJA_VERSION "\n";
+
 constexpr const char* kUsage =
     "usage: transformacja-cli 1965-2000|2000-1965 FILE\n"
+    "       transformacja-cli --help | --version\n"
     "Converts the point list FILE with the control files of the current directory and\n"
-    "writes wynik_2000.txt or wynik_1965.txt beside it. Messages go to standard output,\n"
-    "a file failure to standard error. Exit status: 0 converted, 1 refused by a message,\n"
-    "2 file failure, 64 wrong arguments or a bad TRANSFORMACJA_THREADS.\n"
+    "writes wynik_2000.txt or wynik_1965.txt beside it. The messages go to standard\n"
+    "output; a file failure, and where and why each run ended (FILE:LINE: detail), to\n"
+    "standard error. FILE - reads the list from standard input and writes the result\n"
+    "lines to standard output, every message to standard error.\n"
+    "Exit status: 0 converted, 1 refused by a message, 2 file failure, 64 wrong arguments\n"
+    "or a bad TRANSFORMACJA_THREADS.\n"
     "TRANSFORMACJA_THREADS=N sets the number of threads, a whole number from 1 to 4096\n"
-    "(default, and when empty: every processor the program may run on).\n";
+    "(default, and when empty: every processor the program may run on).\n"
+    "Version " TRANSFORMACJA_VERSION ".\n";
 
 const transformacja::TDirectionProfile* ProfileNamed(const std::string& direction) {
     if (direction == "1965-2000") return &transformacja::Profile1965To2000();
@@ -68,6 +79,10 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stdout);
         return kExitConverted;
     }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::fputs(kVersionLine, stdout);
+        return kExitConverted;
+    }
     if (argc != 3) return UsageError();
     const transformacja::TDirectionProfile* profile = ProfileNamed(argv[1]);
     if (profile == nullptr || argv[2][0] == '\0') return UsageError();
@@ -82,11 +97,16 @@ int main(int argc, char** argv) {
         // A current directory that cannot be told (removed under the program) holds no
         // control file: the run says so, as the window does.
         const std::string baseDir = transformacja::CurrentDirectory().value_or(std::string());
-        transformacja::TConsoleDialogs dialogs(argv[2]);
-        transformacja::TRunOutcome outcome = transformacja::RunTransformation(*profile, baseDir, dialogs, *threads);
+        const bool filter = std::strcmp(argv[2], "-") == 0;
+        // A filter's standard output holds the result lines alone.
+        transformacja::TConsoleDialogs dialogs(argv[2], filter ? stderr : stdout);
+        transformacja::TRunOutcome outcome =
+            filter ? transformacja::RunFilter(*profile, baseDir, dialogs, *threads)
+                   : transformacja::RunTransformation(*profile, baseDir, dialogs, *threads);
         return outcome == transformacja::TRunOutcome::Converted ? kExitConverted : kExitRefused;
     } catch (const transformacja::TFileError& e) {
         std::fprintf(stderr, "%s\n", transformacja::ErrorBoxText(e.what()).c_str());
+        transformacja::PrintDetail(transformacja::FileFailureDetail(e));
         return kExitFileFailure;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "transformacja-cli: %s\n", e.what());

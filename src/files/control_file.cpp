@@ -51,10 +51,13 @@ bool ControlFileExists(const std::string& baseDir, const TDirectionProfile& prof
 }
 
 TSystemFile OpenControlFile(const std::string& baseDir, const TDirectionProfile& profile) {
-    return TSystemFile(ControlFilePath(baseDir, profile), TFileAccess::Read);
+    return LocateFailure(TFileRole::Control, TFileStep::Open,
+                         [&] { return TSystemFile(ControlFilePath(baseDir, profile), TFileAccess::Read); });
 }
 
-void LoadControlTable(TSystemFile& file, TControlTable& table) {
+namespace {
+
+void ReadControlTable(TSystemFile& file, TControlTable& table) {
     constexpr std::size_t kTableBytes = ControlCapacity * ControlRecordSize;
     std::vector<unsigned char> bytes(kTableBytes);
     std::size_t filled = 0;
@@ -75,6 +78,12 @@ void LoadControlTable(TSystemFile& file, TControlTable& table) {
         table.DX[i] = r.DX;
         table.DY[i] = r.DY;
     }
+}
+
+}  // namespace
+
+void LoadControlTable(TSystemFile& file, TControlTable& table) {
+    LocateFailure(TFileRole::Control, TFileStep::Read, [&] { ReadControlTable(file, table); });
 }
 
 }  // namespace transformacja

@@ -10,6 +10,11 @@ TFileError::TFileError(int code, std::string path)
 TFileError::TFileError(int code, const std::string& message, std::string path)
     : std::runtime_error(message), code_(code), path_(std::move(path)) {}
 
+void TFileError::Locate(TFileRole role, TFileStep step) noexcept {
+    if (role_ == TFileRole::Unknown) role_ = role;
+    if (step_ == TFileStep::Unknown) step_ = step;
+}
+
 namespace {
 
 std::string IoErrorMessage(int code) {

@@ -2,6 +2,7 @@
 // The one exception type of the program: a failure of the file system. Failures of
 // the user's data are values, never exceptions.
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -17,19 +18,47 @@ inline constexpr int ReadBeyondEndCode = 100;
 inline constexpr int DiskFullCode = 101;
 inline constexpr int InvalidNumericInputCode = 106;
 
+// Which file of a run failed, and in which step; told by the module that owns the
+// file (the point-list reader, the result writer, the control file), for diagnostics.
+enum class TFileRole { Unknown, Input, Result, Control };
+enum class TFileStep { Unknown, Open, Read, Write, Close, Convert };
+
 // what() is the message of the error table ("File not found", "I/O error 32", ...);
-// Path() names the file concerned, for diagnostics.
+// Path() names the file concerned, Role() and Step() where it failed, Line() the line
+// of the input a failure of a point belongs to (0 for none): all for diagnostics, none
+// of them changes the message.
 class TFileError : public std::runtime_error {
 public:
     TFileError(int code, std::string path);
     TFileError(int code, const std::string& message, std::string path);
     int Code() const noexcept { return code_; }
     const std::string& Path() const noexcept { return path_; }
+    TFileRole Role() const noexcept { return role_; }
+    TFileStep Step() const noexcept { return step_; }
+    std::uint64_t Line() const noexcept { return line_; }
+
+    // Records where the failure happened; the first place recorded stays.
+    void Locate(TFileRole role, TFileStep step) noexcept;
+    void SetLine(std::uint64_t line) noexcept { line_ = line; }
 
 private:
     int code_;
     std::string path_;
+    TFileRole role_ = TFileRole::Unknown;
+    TFileStep step_ = TFileStep::Unknown;
+    std::uint64_t line_ = 0;
 };
+
+// Runs work() and locates a TFileError it raises at role and step before passing it on.
+template <typename Work>
+decltype(auto) LocateFailure(TFileRole role, TFileStep step, Work&& work) {
+    try {
+        return work();
+    } catch (TFileError& e) {
+        e.Locate(role, step);
+        throw;
+    }
+}
 
 // The message of the error table for a code.
 std::string FileErrorMessage(int code);

@@ -140,6 +140,20 @@ std::optional<double> ConvertDecimal(std::string_view s, bool commaIsPoint) {
     return value;
 }
 
+std::string KeptFieldText(std::string_view field) { return std::string(field.substr(0, BadFieldTextBytes)); }
+
+// Why the x of a line failed, told in the line's fields: afterNumber is the line after
+// its number field, which is the whole line when it holds no space (noSpace). x is read
+// only when a y follows it, so a line of two fields lacks its y, unless its second field
+// is no number either.
+BadNumber MissingOrBadX(std::string_view afterNumber, bool noSpace) {
+    if (noSpace && afterNumber.empty()) return {TLineField::Number, true, {}};
+    if (noSpace) return {TLineField::X, true, KeptFieldText(afterNumber)};
+    if (ConvertDecimal(afterNumber, true)) return {TLineField::Y, true, {}};
+    const std::string_view xText = afterNumber.substr(0, afterNumber.find(' '));
+    return {TLineField::X, xText.empty(), KeptFieldText(xText)};
+}
+
 }  // namespace
 
 std::optional<double> ConvertNumber(std::string_view s) { return ConvertDecimal(s, false); }
@@ -154,7 +168,7 @@ TParseResult ParsePointLine(std::string_view line) {
     const std::size_t xEnd = s.find(' ');
     const std::string_view xText = xEnd == std::string_view::npos ? std::string_view() : s.substr(0, xEnd);
     std::optional<double> x = ConvertDecimal(xText, true);
-    if (!x) return BadNumber{};
+    if (!x) return MissingOrBadX(s, numberEnd == std::string_view::npos);
     s = SkipField(s);
 
     const std::size_t yEnd = s.find(' ');
@@ -164,7 +178,7 @@ TParseResult ParsePointLine(std::string_view line) {
         result.Remainder.assign(s.substr(yEnd));
     }
     std::optional<double> y = ConvertDecimal(yText, true);
-    if (!y) return BadNumber{};
+    if (!y) return BadNumber{TLineField::Y, yText.empty(), KeptFieldText(yText)};
     result.X = *x;
     result.Y = *y;
     return result;

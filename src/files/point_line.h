@@ -15,8 +15,19 @@ struct TPointLine {
     std::string Remainder;   // what follows y, from the first space after it; may be empty
 };
 
-// The only failure of a line: x or y is not a number.
-struct BadNumber {};
+// The fields of a line, in order.
+enum class TLineField { Number, X, Y };
+
+// The bytes of a refused field kept for telling the user; a line may be any length.
+inline constexpr std::size_t BadFieldTextBytes = 256;
+
+// The only failure of a line: x or y is not a number, or the line has no field for it.
+struct BadNumber {
+    TLineField Field = TLineField::X;  // Number: the line is empty
+    bool Missing = false;              // the line has no such field
+    std::string Text;                  // the field as written, its first BadFieldTextBytes at
+                                       // most; for a missing x (no space), the whole line
+};
 
 using TParseResult = std::variant<TPointLine, BadNumber>;
 

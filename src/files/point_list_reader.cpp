@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+
+#include "files/file_error.h"
 
 namespace transformacja {
 
@@ -11,7 +14,14 @@ constexpr char kCtrlZ = 26;
 }  // namespace
 
 TPointListReader::TPointListReader(const std::string& path)
-    : file_(path, TFileAccess::Read), buffer_(kBufferSize) {}
+    : TPointListReader(LocateFailure(TFileRole::Input, TFileStep::Open,
+                                     [&path] { return TSystemFile(path, TFileAccess::Read); })) {}
+
+TPointListReader::TPointListReader(TSystemFile file) : file_(std::move(file)), buffer_(kBufferSize) {}
+
+void TPointListReader::Close() {
+    LocateFailure(TFileRole::Input, TFileStep::Close, [this] { file_.Close(); });
+}
 
 bool TPointListReader::FillBuffer() {
     consumed_ += end_;
@@ -32,6 +42,12 @@ void TPointListReader::AppendWithoutCarriageReturns(std::string& line, const cha
 }
 
 bool TPointListReader::ReadLine(std::string& line) {
+    const bool read = LocateFailure(TFileRole::Input, TFileStep::Read, [&] { return ReadNextLine(line); });
+    if (read) ++linesRead_;
+    return read;
+}
+
+bool TPointListReader::ReadNextLine(std::string& line) {
     line.clear();
     if (inputEnded_) return false;
     if (pos_ == end_ && !FillBuffer()) return false;

@@ -17,8 +17,11 @@ namespace transformacja {
 
 class TPointListReader {
 public:
-    // Opens path for reading only; raises TFileError when it cannot be opened.
+    // Opens path for reading only; raises TFileError when it cannot be opened. Failures
+    // of the reader are located as the input's.
     explicit TPointListReader(const std::string& path);
+    // Reads an open file, such as the standard input.
+    explicit TPointListReader(TSystemFile file);
 
     // The next line without its line end; false at the end of the input.
     bool ReadLine(std::string& line);
@@ -26,11 +29,15 @@ public:
     // Bytes taken from the file so far, for showing progress.
     std::uint64_t BytesConsumed() const noexcept { return consumed_ + pos_; }
 
+    // Lines returned so far: the number, from 1, of the line ReadLine returned last.
+    std::uint64_t LinesRead() const noexcept { return linesRead_; }
+
     TSystemFile& File() noexcept { return file_; }
-    void Close() { file_.Close(); }
+    void Close();
 
 private:
     bool FillBuffer();
+    bool ReadNextLine(std::string& line);
     void AppendWithoutCarriageReturns(std::string& line, const char* begin, const char* end);
 
     TSystemFile file_;
@@ -38,6 +45,7 @@ private:
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
     std::uint64_t consumed_ = 0;
+    std::uint64_t linesRead_ = 0;
     bool inputEnded_ = false;
 };
 

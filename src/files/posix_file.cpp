@@ -54,14 +54,30 @@ TSystemFile::TSystemFile(const std::string& path, TFileAccess access) : path_(pa
     }
 }
 
+TSystemFile TSystemFile::Adopt(int fd) {
+    if (::fcntl(fd, F_GETFD) < 0) throw FileErrorFromErrno(errno, "-");
+    TSystemFile file;
+    file.fd_ = fd;
+    file.path_.assign(1, '-');  // the name a command line gives a standard stream
+    file.standardStream_ = true;
+    return file;
+}
+
+TSystemFile TSystemFile::StandardInput() { return Adopt(STDIN_FILENO); }
+
+TSystemFile TSystemFile::StandardOutput() { return Adopt(STDOUT_FILENO); }
+
 TSystemFile::TSystemFile(TSystemFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      path_(std::move(other.path_)),
+      standardStream_(std::exchange(other.standardStream_, false)) {}
 
 TSystemFile& TSystemFile::operator=(TSystemFile&& other) noexcept {
     if (this != &other) {
         if (fd_ >= 0) ::close(fd_);
         fd_ = std::exchange(other.fd_, -1);
         path_ = std::move(other.path_);
+        standardStream_ = std::exchange(other.standardStream_, false);
     }
     return *this;
 }

@@ -15,11 +15,23 @@ constexpr std::uint64_t kWriteBackBytes = 1 << 20;
 }  // namespace
 
 TSystemFile OpenResultFile(const std::string& path, const TSystemFile& input) {
-    // Opening does not empty it: the file must be known to be another than the input first.
-    TSystemFile result(path, TFileAccess::WriteExclusive);
-    if (result.IsSameFile(input)) throw TFileError(SharingViolationCode, path);
-    result.Truncate(0);
-    return result;
+    return LocateFailure(TFileRole::Result, TFileStep::Open, [&] {
+        // Opening does not empty it: the file must be known to be another than the input first.
+        TSystemFile result(path, TFileAccess::WriteExclusive);
+        if (result.IsSameFile(input)) throw TFileError(SharingViolationCode, path);
+        result.Truncate(0);
+        return result;
+    });
+}
+
+TSystemFile OpenResultStream(const TSystemFile& input) {
+    return LocateFailure(TFileRole::Result, TFileStep::Open, [&] {
+        TSystemFile result = TSystemFile::StandardOutput();
+        // Only files have a size; a terminal that is both input and output is no loop.
+        if (input.Size() > 0 && result.Size() > 0 && result.IsSameFile(input))
+            throw TFileError(SharingViolationCode, result.Path());
+        return result;
+    });
 }
 
 TResultWriter::TResultWriter(TSystemFile file) : file_(std::move(file)) {
@@ -29,7 +41,7 @@ TResultWriter::TResultWriter(TSystemFile file) : file_(std::move(file)) {
 void TResultWriter::WriteLine(std::string_view text) {
     buffer_ += text;
     buffer_ += "\r\n";
-    if (buffer_.size() >= kBufferSize) Flush();
+    if (buffer_.size() >= kBufferSize) LocateFailure(TFileRole::Result, TFileStep::Write, [this] { Flush(); });
 }
 
 void TResultWriter::Flush() {
@@ -42,7 +54,7 @@ void TResultWriter::Flush() {
     } catch (const TFileError&) {
         // A write cut short by a full disk leaves part of a line, whose cut coordinate
         // could pass for a value; shortening a file frees space, so this succeeds.
-        file_.TruncateQuietly(written_);
+        if (!file_.IsStandardStream()) file_.TruncateQuietly(written_);
         throw;
     }
     written_ += pending.size();
@@ -66,9 +78,11 @@ TResultWriter::~TResultWriter() {
 
 void TResultWriter::Close() {
     if (!file_.IsOpen()) return;
-    Flush();
-    file_.Sync();
-    file_.Close();
+    LocateFailure(TFileRole::Result, TFileStep::Write, [this] {
+        Flush();
+        file_.Sync();
+    });
+    LocateFailure(TFileRole::Result, TFileStep::Close, [this] { file_.Close(); });
 }
 
 }  // namespace transformacja

@@ -16,13 +16,20 @@ namespace transformacja {
 // raises "I/O error 32" before anything is emptied.
 TSystemFile OpenResultFile(const std::string& path, const TSystemFile& input);
 
+// The standard output as the result of a filter. When it is the very file open as input
+// and that file holds data (`< list >> list`), which would make the run read its own
+// lines without end, raises "I/O error 32" before anything is written.
+TSystemFile OpenResultStream(const TSystemFile& input);
+
 class TResultWriter {
 public:
     // Takes an open file, positioned where the result starts, for writing.
     explicit TResultWriter(TSystemFile file);
 
     // Appends text and a CR LF line end. When writing out fails (a full disk), the file
-    // is cut back to the whole lines written before, so it never ends in part of a line.
+    // is cut back to the whole lines written before, so it never ends in part of a line;
+    // a standard stream is never cut, since what it held before is not the run's.
+    // Failures are located as the result's.
     void WriteLine(std::string_view text);
 
     // Writes out the buffer, forces it to the disk and closes the file; raises the
@@ -34,6 +41,8 @@ public:
     // quietly.
     ~TResultWriter();
     TResultWriter(TResultWriter&&) = default;
+
+    const std::string& Path() const noexcept { return file_.Path(); }
 
 private:
     void Flush();

@@ -29,7 +29,14 @@ public:
     TSystemFile& operator=(const TSystemFile&) = delete;
     ~TSystemFile();
 
+    // The process's standard input, for reading, or standard output, for writing,
+    // adopted: the object closes it like any file, and it is not locked. Path() is "-".
+    // Raises TFileError when the process has no such stream open.
+    static TSystemFile StandardInput();
+    static TSystemFile StandardOutput();
+
     bool IsOpen() const noexcept;
+    bool IsStandardStream() const noexcept { return standardStream_; }
     const std::string& Path() const noexcept { return path_; }
 
     // Reads up to size bytes; returns 0 only at the end of the file.
@@ -39,7 +46,8 @@ public:
     // The file's size in bytes, 0 when the system cannot tell (a pipe).
     std::uint64_t Size() const;
     // True when both objects have the very same file open (through a link, a hard link
-    // or a name that the file system folds).
+    // or a name that the file system folds). Asked of standard streams only when both
+    // are files with data (Size() > 0).
     bool IsSameFile(const TSystemFile& other) const;
     // Cuts the file to size bytes.
     void Truncate(std::uint64_t size);
@@ -59,9 +67,11 @@ private:
 #ifdef _WIN32
     void* handle_ = nullptr;  // HANDLE; nullptr when closed
 #else
+    static TSystemFile Adopt(int fd);  // a standard stream's descriptor
     int fd_ = -1;
 #endif
     std::string path_;
+    bool standardStream_ = false;
 };
 
 }  // namespace transformacja

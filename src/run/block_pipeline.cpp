@@ -25,13 +25,25 @@ namespace {
 constexpr std::size_t kFirstBlockPoints = 1024;
 constexpr std::size_t kLargestBlockPoints = 32768;
 
-// The message that ends the run at this line, if any.
-std::optional<std::string> LineRefusal(const TDirectionProfile& profile, const TParseResult& parsed) {
+// The message that ends the run at a line, and where and why.
+struct TLineRefusal {
+    std::string Message;
+    TEndingDetail Detail;
+};
+
+// The refusal of line lineNumber of file, parsed as parsed, if the profile refuses it.
+std::optional<TLineRefusal> LineRefusal(const TDirectionProfile& profile, const TParseResult& parsed,
+                                        const std::string& file, std::uint64_t lineNumber) {
     const TPointLine* line = std::get_if<TPointLine>(&parsed);
-    if (line == nullptr) return std::string(profile.Texts.MsgBadNumber);
-    if (!PassesSystemTest(profile, line->Y)) return std::string(profile.Texts.MsgWrongSystem);
+    if (line == nullptr)
+        return TLineRefusal{std::string(profile.Texts.MsgBadNumber),
+                            BadNumberDetail(std::get<BadNumber>(parsed), file, lineNumber)};
+    if (!PassesSystemTest(profile, line->Y))
+        return TLineRefusal{std::string(profile.Texts.MsgWrongSystem),
+                            WrongSystemDetail(profile, line->Y, file, lineNumber)};
     if (!InBox(profile, line->X, line->Y))
-        return std::string(profile.Texts.MsgOutsideCounty) + line->NumberText;
+        return TLineRefusal{std::string(profile.Texts.MsgOutsideCounty) + line->NumberText,
+                            OutsideDetail(profile, line->X, line->Y, file, lineNumber)};
     return std::nullopt;
 }
 
@@ -40,8 +52,9 @@ struct TBlock {
     std::vector<TPointLine> Lines;
     std::vector<TPlanePoint> Source;
     std::vector<TPlanePoint> Target;
-    std::optional<std::string> Refusal;  // the message of the line that ended the run
-    std::exception_ptr Failure;          // raised once the lines before it are written
+    std::uint64_t FirstLine = 0;          // the input line number of Lines[0]
+    std::optional<TLineRefusal> Refusal;  // the line that ended the run
+    std::exception_ptr Failure;           // raised once the lines before it are written
     bool InputEnded = false;
 
     bool IsLast() const { return Refusal.has_value() || Failure || InputEnded; }
@@ -51,6 +64,7 @@ struct TBlock {
         Lines.clear();
         Source.clear();
         Target.clear();
+        FirstLine = 0;
         Refusal.reset();
         Failure = nullptr;
         InputEnded = false;
@@ -73,6 +87,8 @@ struct TBlock {
 void ReadBlock(const TDirectionProfile& profile, TPointListReader& reader, std::size_t capacity,
                const std::function<bool()>& stopEarly, TBlock& block) {
     block.Reset();
+    // Every line of a block is accepted, so the lines of a block are consecutive.
+    block.FirstLine = reader.LinesRead() + 1;
     std::string line;
     while (block.Lines.size() < capacity) {
         if (block.Lines.size() >= kFirstBlockPoints && stopEarly && stopEarly()) return;
@@ -86,7 +102,7 @@ void ReadBlock(const TDirectionProfile& profile, TPointListReader& reader, std::
             return;
         }
         TParseResult parsed = ParsePointLine(line);
-        block.Refusal = LineRefusal(profile, parsed);
+        block.Refusal = LineRefusal(profile, parsed, reader.File().Path(), reader.LinesRead());
         if (block.Refusal) return;
         TPointLine& accepted = std::get<TPointLine>(parsed);
         block.Source.push_back({accepted.X, accepted.Y});
@@ -96,6 +112,9 @@ void ReadBlock(const TDirectionProfile& profile, TPointListReader& reader, std::
 
 // Half the lines the rest of the input is likely to hold, within the block sizes.
 std::size_t NextBlockCapacity(std::uint64_t bytesRead, std::uint64_t inputSize, std::uint64_t linesRead) {
+    // Of a pipe the rest is unknown: the largest block, which reading stops early as soon
+    // as the conversion of the one before is taken.
+    if (inputSize == 0) return kLargestBlockPoints;
     if (linesRead == 0 || bytesRead == 0 || bytesRead >= inputSize) return kFirstBlockPoints;
     const double bytesPerLine = static_cast<double>(bytesRead) / static_cast<double>(linesRead);
     const double halfLinesLeft = static_cast<double>(inputSize - bytesRead) / bytesPerLine / 2;
@@ -110,8 +129,11 @@ void EndAtFirstNonFinite(TBlock& block, const std::string& inputPath) {
         return !std::isfinite(p.X) || !std::isfinite(p.Y);
     });
     if (bad == block.Target.end()) return;
-    block.EndWithFailure(static_cast<std::size_t>(bad - block.Target.begin()),
-                         std::make_exception_ptr(TFileError(InvalidNumericInputCode, inputPath)));
+    const auto count = static_cast<std::size_t>(bad - block.Target.begin());
+    TFileError failure(InvalidNumericInputCode, inputPath);
+    failure.Locate(TFileRole::Input, TFileStep::Convert);
+    failure.SetLine(block.FirstLine + count);
+    block.EndWithFailure(count, std::make_exception_ptr(failure));
 }
 
 void WriteBlock(const TDirectionProfile& profile, const TBlock& block, TResultWriter& writer) {
@@ -125,19 +147,21 @@ void WriteBlock(const TDirectionProfile& profile, const TBlock& block, TResultWr
 
 }  // namespace
 
-std::optional<std::string> ConvertLines(const TDirectionProfile& profile, const TControlTable& table,
-                                        TPointListReader& reader, TResultWriter& writer,
-                                        IUserDialogs& dialogs, unsigned threads) {
+TConversionEnding ConvertLines(const TDirectionProfile& profile, const TControlTable& table,
+                               TPointListReader& reader, TResultWriter& writer, IUserDialogs& dialogs,
+                               unsigned threads) {
     const std::uint64_t inputSize = reader.File().Size();
     TConversionThreads helpers((threads == 0 ? AllCoresThreadCount() : threads) - 1);
     TBlock written, current, next;  // written: converted, its lines not yet in the result
     ReadBlock(profile, reader, kFirstBlockPoints, nullptr, current);
     std::uint64_t linesRead = current.Lines.size();
+    TConversionEnding ending;
     for (;;) {
         current.Target.resize(current.Source.size());
         {
             TPointConversion converting(profile.Params, table, current.Source, current.Target, helpers);
             WriteBlock(profile, written, writer);
+            ending.PointsConverted += written.Lines.size();
             if (!current.IsLast())
                 ReadBlock(profile, reader, NextBlockCapacity(reader.BytesConsumed(), inputSize, linesRead),
                           [&converting] { return converting.AllPointsTaken(); }, next);
@@ -146,8 +170,13 @@ std::optional<std::string> ConvertLines(const TDirectionProfile& profile, const 
         EndAtFirstNonFinite(current, reader.File().Path());
         if (current.IsLast()) {
             WriteBlock(profile, current, writer);
+            ending.PointsConverted += current.Lines.size();
             if (current.Failure) std::rethrow_exception(current.Failure);
-            return current.Refusal;
+            if (current.Refusal) {
+                ending.Refusal = std::move(current.Refusal->Message);
+                ending.RefusalDetail = std::move(current.Refusal->Detail);
+            }
+            return ending;
         }
         linesRead += next.Lines.size();
         dialogs.ShowProgress(reader.BytesConsumed(), inputSize);

@@ -12,24 +12,33 @@
 // a failure to read; what reaches the result, and when a failure is raised, is exactly
 // what a line-by-line conversion gives.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
 #include "files/point_list_reader.h"
 #include "files/result_writer.h"
+#include "run/ending_detail.h"
 #include "run/user_dialogs.h"
 #include "transformation/direction_profile.h"
 #include "transformation/point_transformation.h"
 
 namespace transformacja {
 
+// How the conversion of a list ended.
+struct TConversionEnding {
+    std::uint64_t PointsConverted = 0;   // result lines written
+    std::optional<std::string> Refusal;  // the message of the line that ended the run
+    TEndingDetail RefusalDetail;         // that line's number and why it was refused
+};
+
 // Converts every line of reader and writes its result line to writer, in input order,
-// up to the first line that the profile refuses; returns that line's message. A failure
-// to read, or a point whose result is not a finite number ("Invalid numeric input"), is
+// up to the first line that the profile refuses. A failure to read, or a point whose
+// result is not a finite number ("Invalid numeric input", located at its line), is
 // raised after every line before it has been written. dialogs.ShowProgress is called
 // between blocks. threads = 0 uses every core.
-std::optional<std::string> ConvertLines(const TDirectionProfile& profile, const TControlTable& table,
-                                        TPointListReader& reader, TResultWriter& writer,
-                                        IUserDialogs& dialogs, unsigned threads);
+TConversionEnding ConvertLines(const TDirectionProfile& profile, const TControlTable& table,
+                               TPointListReader& reader, TResultWriter& writer, IUserDialogs& dialogs,
+                               unsigned threads);
 
 }  // namespace transformacja

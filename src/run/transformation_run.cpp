@@ -18,15 +18,33 @@ namespace {
 struct TEnding {
     std::string Message;
     TRunOutcome Outcome;
+    TEndingDetail Detail;
 };
 
-TEnding Refusal(std::string_view message) { return {std::string(message), TRunOutcome::Refused}; }
+TEnding Refusal(std::string_view message, TEndingDetail detail = {}) {
+    return {std::string(message), TRunOutcome::Refused, std::move(detail)};
+}
+
+std::unique_ptr<TControlTable> LoadedControlTable(TSystemFile& controlFile) {
+    auto table = std::make_unique<TControlTable>();
+    LoadControlTable(controlFile, *table);
+    LocateFailure(TFileRole::Control, TFileStep::Close, [&controlFile] { controlFile.Close(); });
+    return table;
+}
+
+// The converted list's ending: its refusal, or the result message.
+TEnding Converted(const TDirectionProfile& profile, TConversionEnding conversion, const std::string& resultPath) {
+    if (conversion.Refusal) return Refusal(*conversion.Refusal, std::move(conversion.RefusalDetail));
+    return {std::string(profile.Texts.MsgDone) + resultPath, TRunOutcome::Converted,
+            ConvertedDetail(resultPath, conversion.PointsConverted)};
+}
 
 // Every step of the run up to its closing message, one a line; every file it opens is
 // closed when it returns or raises.
 TEnding ConvertChosenFile(const TDirectionProfile& profile, const std::string& baseDir,
                           IUserDialogs& dialogs, unsigned threads) {
-    if (!ControlFileExists(baseDir, profile)) return Refusal(profile.Texts.MsgNoControlFile);
+    if (!ControlFileExists(baseDir, profile))
+        return Refusal(profile.Texts.MsgNoControlFile, NoControlFileDetail(profile, baseDir));
     TSystemFile controlFile = OpenControlFile(baseDir, profile);
 
     std::optional<std::string> chosen = dialogs.ChooseInputFile();
@@ -34,29 +52,53 @@ TEnding ConvertChosenFile(const TDirectionProfile& profile, const std::string& b
     dialogs.ShowMessageBox(*chosen);
 
     TPointListReader reader(*chosen);
-    if (FileNamePart(*chosen) == profile.ResultFileName) return Refusal(profile.Texts.MsgPickSourceFile);
+    if (FileNamePart(*chosen) == profile.ResultFileName)
+        return Refusal(profile.Texts.MsgPickSourceFile, OwnResultChosenDetail(*chosen));
 
     const std::string resultPath = DirectoryPart(*chosen) + std::string(profile.ResultFileName);
     TResultWriter writer(OpenResultFile(resultPath, reader.File()));
 
-    auto table = std::make_unique<TControlTable>();
-    LoadControlTable(controlFile, *table);
-    controlFile.Close();
+    std::unique_ptr<TControlTable> table = LoadedControlTable(controlFile);
 
-    std::optional<std::string> refusal = ConvertLines(profile, *table, reader, writer, dialogs, threads);
+    TConversionEnding conversion = ConvertLines(profile, *table, reader, writer, dialogs, threads);
     writer.Close();
     reader.Close();
-    if (refusal) return Refusal(*refusal);
-    return {std::string(profile.Texts.MsgDone) + resultPath, TRunOutcome::Converted};
+    return Converted(profile, std::move(conversion), resultPath);
+}
+
+// The same steps on the standard streams: nothing to choose, no result name to check.
+TEnding ConvertStandardInput(const TDirectionProfile& profile, const std::string& baseDir,
+                             IUserDialogs& dialogs, unsigned threads) {
+    if (!ControlFileExists(baseDir, profile))
+        return Refusal(profile.Texts.MsgNoControlFile, NoControlFileDetail(profile, baseDir));
+    TSystemFile controlFile = OpenControlFile(baseDir, profile);
+
+    TPointListReader reader(LocateFailure(TFileRole::Input, TFileStep::Open, TSystemFile::StandardInput));
+    TResultWriter writer(OpenResultStream(reader.File()));
+
+    std::unique_ptr<TControlTable> table = LoadedControlTable(controlFile);
+
+    TConversionEnding conversion = ConvertLines(profile, *table, reader, writer, dialogs, threads);
+    writer.Close();
+    reader.Close();
+    return Converted(profile, std::move(conversion), writer.Path());
+}
+
+TRunOutcome ShowEnding(IUserDialogs& dialogs, const TEnding& ending) {
+    dialogs.ShowClosingBox(ending.Message, ending.Detail);
+    return ending.Outcome;
 }
 
 }  // namespace
 
 TRunOutcome RunTransformation(const TDirectionProfile& profile, const std::string& baseDir,
                               IUserDialogs& dialogs, unsigned threads) {
-    TEnding ending = ConvertChosenFile(profile, baseDir, dialogs, threads);
-    dialogs.ShowMessageBox(ending.Message);
-    return ending.Outcome;
+    return ShowEnding(dialogs, ConvertChosenFile(profile, baseDir, dialogs, threads));
+}
+
+TRunOutcome RunFilter(const TDirectionProfile& profile, const std::string& baseDir, IUserDialogs& dialogs,
+                      unsigned threads) {
+    return ShowEnding(dialogs, ConvertStandardInput(profile, baseDir, dialogs, threads));
 }
 
 }  // namespace transformacja

@@ -16,11 +16,21 @@ enum class TRunOutcome {
 
 // Converts one point list in the profile's direction with the control file found in
 // baseDir (empty when the start directory could not be told: then no control file is
-// found), talking to the user only through dialogs. The result file is complete on
-// disk and closed before the closing message is shown. File-system failures are raised
-// as TFileError after every file of the run has been closed; the input file is never
-// changed. threads = 0 uses every core; the result bytes do not depend on it.
+// found), talking to the user only through dialogs. The run ends with
+// dialogs.ShowClosingBox: the profile's message and where and why it ended. The result
+// file is complete on disk and closed before the closing message is shown. File-system
+// failures are raised as TFileError, located at the file and step that failed
+// (FileFailureDetail tells them), after every file of the run has been closed; the
+// input file is never changed. threads = 0 uses every core; the result bytes do not
+// depend on it.
 TRunOutcome RunTransformation(const TDirectionProfile& profile, const std::string& baseDir,
                               IUserDialogs& dialogs, unsigned threads = 0);
+
+// The same run as a filter: the point list from the standard input, the result lines to
+// the standard output, byte for byte what RunTransformation writes to a result file; no
+// file is chosen and no result file is made. Both streams are named "-" in the messages
+// and details ("Wynik w pliku :-").
+TRunOutcome RunFilter(const TDirectionProfile& profile, const std::string& baseDir, IUserDialogs& dialogs,
+                      unsigned threads = 0);
 
 }  // namespace transformacja

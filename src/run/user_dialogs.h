@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "run/ending_detail.h"
+
 namespace transformacja {
 
 class IUserDialogs {
@@ -14,6 +16,14 @@ public:
     // Shows text (UTF-8; point numbers and paths inside it are the file's own bytes)
     // in a modal box with one OK button; returns when the user has closed it.
     virtual void ShowMessageBox(const std::string& text) = 0;
+
+    // Shows the box that ends a run: text as ShowMessageBox shows it, and beneath it
+    // where and why the run ended (detail.Text empty: nothing to add). Shows text alone
+    // unless overridden.
+    virtual void ShowClosingBox(const std::string& text, const TEndingDetail& detail) {
+        (void)detail;
+        ShowMessageBox(text);
+    }
 
     // Asks for the point list: the full path chosen or typed (it need not exist), or
     // nothing when the user cancels.

@@ -1,7 +1,12 @@
 #include "transformacja/main_window.h"
 
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QLabel>
+#include <QMimeData>
 #include <QPushButton>
+#include <QTimer>
+#include <QUrl>
 
 #include <exception>
 #include <optional>
@@ -53,6 +58,24 @@ QPushButton* PlacedButton(QWidget* parent, const char* name, const QRect& geomet
     return button;
 }
 
+// The one local file, not a folder, that mime holds; nothing for anything else.
+std::optional<QString> DroppedFile(const QMimeData* mime) {
+    if (mime == nullptr || !mime->hasUrls()) return std::nullopt;
+    const QList<QUrl> urls = mime->urls();
+    if (urls.size() != 1 || !urls.front().isLocalFile()) return std::nullopt;
+    const QString path = urls.front().toLocalFile();
+    if (path.isEmpty() || QFileInfo(path).isDir()) return std::nullopt;
+    return path;
+}
+
+// The action a drop is taken with: a copy, or failing that a link, never a move, after
+// which a file manager would remove the list itself. Nothing when neither is offered.
+std::optional<Qt::DropAction> ReadingAction(Qt::DropActions possible) {
+    if (possible.testFlag(Qt::CopyAction)) return Qt::CopyAction;
+    if (possible.testFlag(Qt::LinkAction)) return Qt::LinkAction;
+    return std::nullopt;
+}
+
 }  // namespace
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent), dialogs_(this) {
@@ -86,6 +109,10 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), dialogs_(this) {
 
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    for (QPushButton* button : {Button1, Button3}) {
+        button->setAcceptDrops(true);
+        button->installEventFilter(this);
+    }
     FormCreate();
 }
 
@@ -97,17 +124,61 @@ void TForm1::Button1Click() { Run(Profile1965To2000()); }
 
 void TForm1::Button3Click() { Run(Profile2000To1965()); }
 
-void TForm1::Run(const TDirectionProfile& profile) {
+const TDirectionProfile* TForm1::ProfileOfButton(const QObject* button) const {
+    if (button == Button1) return &Profile1965To2000();
+    if (button == Button3) return &Profile2000To1965();
+    return nullptr;
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    const TDirectionProfile* profile = ProfileOfButton(watched);
+    if (profile == nullptr) return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            std::optional<QString> file = DroppedFile(drop->mimeData());
+            const std::optional<Qt::DropAction> action = ReadingAction(drop->possibleActions());
+            if (!file || !action || running_) {
+                drop->ignore();
+                return true;
+            }
+            drop->setDropAction(*action);
+            drop->accept();
+            // Run once the drop is over, so the file manager is not kept waiting by the
+            // run's boxes.
+            if (event->type() == QEvent::Drop)
+                QTimer::singleShot(0, this, [this, profile, path = *file] { Run(*profile, path); });
+            return true;
+        }
+        default:
+            return QWidget::eventFilter(watched, event);
+    }
+}
+
+void TForm1::Run(const TDirectionProfile& profile, std::optional<QString> dropped) {
+    // One run at a time: a drop delivered while a run keeps the window painting waits
+    // for nothing and is let go.
+    if (running_) return;
+    running_ = true;
     std::optional<std::string> failure;
+    TEndingDetail detail;
+    dialogs_.SetDroppedFile(std::move(dropped));
     try {
         RunTransformation(profile, baseDir_, dialogs_);
+    } catch (const TFileError& e) {
+        failure = ErrorBoxText(e.what());
+        detail = FileFailureDetail(e);
     } catch (const std::exception& e) {
-        // A TFileError, or a failure the run does not foresee (memory exhausted, say),
-        // shown the same way, so that the window stays usable.
+        // A failure the run does not foresee (memory exhausted, say), shown the same
+        // way, so that the window stays usable.
         failure = ErrorBoxText(e.what());
     }
+    dialogs_.SetDroppedFile(std::nullopt);  // unused when there was no control file
     dialogs_.FinishRun();
-    if (failure) ShowErrorBox(this, *failure);
+    running_ = false;
+    if (failure) ShowErrorBox(this, *failure, detail);
 }
 
 }  // namespace transformacja

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include <optional>
 #include <string>
 
 #include "transformacja/window_dialogs.h"
@@ -43,16 +44,28 @@ public slots:
     void Button1Click();
     void Button3Click();
 
+protected:
+    // A local file dragged onto a button runs that button's direction on it, exactly as
+    // if it had been chosen in the file dialog; several files, a folder or anything that
+    // is not a local file are refused while still being dragged, as is a drag that only
+    // offers to move the file, and any drag while a run is going on.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     // Captures BaseDir; run once, when the window is created.
     void FormCreate();
 
     // The one place a run is started: a failure that escapes it is shown in the error
-    // box here, so that no exception reaches Qt's event loop.
-    void Run(const TDirectionProfile& profile);
+    // box here, so that no exception reaches Qt's event loop. dropped: a file dropped on
+    // the button, the run's choice instead of the file dialog's.
+    void Run(const TDirectionProfile& profile, std::optional<QString> dropped = std::nullopt);
+
+    // The profile of a button that takes drops, else nullptr.
+    const TDirectionProfile* ProfileOfButton(const QObject* button) const;
 
     std::string baseDir_;
     TWindowDialogs dialogs_;
+    bool running_ = false;
 };
 
 }  // namespace transformacja

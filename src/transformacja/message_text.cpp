@@ -4,6 +4,7 @@
 #include <QStringDecoder>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -61,6 +62,26 @@ void AppendWrappedParagraph(QString& out, const QString& paragraph, const QFont&
 }
 
 }  // namespace
+
+QString DecodeDetailText(const std::string& bytes) {
+    static constexpr std::string_view kMarks[] = {"„", "”", "…"};
+    QString text;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::string_view rest = std::string_view(bytes).substr(i);
+        const auto mark = std::find_if(std::begin(kMarks), std::end(kMarks),
+                                       [rest](std::string_view m) { return rest.starts_with(m); });
+        if (mark == std::end(kMarks)) {
+            ++i;
+            continue;
+        }
+        text += DecodeMessageText(bytes.substr(start, i - start));
+        text += QString::fromUtf8(mark->data(), static_cast<qsizetype>(mark->size()));
+        i += mark->size();
+        start = i;
+    }
+    return text + DecodeMessageText(bytes.substr(start));
+}
 
 char16_t Windows1250Character(unsigned char byte) {
     return byte < 0x80 ? char16_t(byte) : kWindows1250High[byte - 0x80];

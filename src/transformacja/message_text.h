@@ -16,6 +16,11 @@ namespace transformacja {
 // unassigned bytes as U+FFFD). ASCII passes as it is.
 QString DecodeMessageText(const std::string& bytes);
 
+// The text of a detail: as DecodeMessageText, but the quotation marks and the ellipsis
+// the program puts around and after a quoted field ("„", "”", "…", UTF-8) are decoded
+// apart from the field's bytes, which may be Windows-1250 touching them.
+QString DecodeDetailText(const std::string& bytes);
+
 // The Unicode character of one Windows-1250 byte.
 char16_t Windows1250Character(unsigned char byte);
 

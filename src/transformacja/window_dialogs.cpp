@@ -1,6 +1,7 @@
 #include "transformacja/window_dialogs.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -8,12 +9,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QStyle>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -109,9 +112,26 @@ void ShowEveryColumn(QFileDialog& dialog, const QSize& screen) {
     for (int i = 1; i < header->count(); ++i) header->setSectionResizeMode(i, QHeaderView::ResizeToContents);
 }
 
+QSettings WindowSettings() {
+    return QSettings(QString::fromLatin1(SettingsOrganization), QString::fromLatin1(SettingsApplication));
+}
+
+// The informative label: the box's font a step smaller, broken like the text.
+QLabel* InformativeLabel(const QString& text, int width) {
+    auto* label = new QLabel;
+    label->setObjectName(QStringLiteral("MessageDetail"));
+    label->setTextFormat(Qt::PlainText);
+    QFont smaller = label->font();
+    if (smaller.pixelSize() > 0) smaller.setPixelSize(std::max(1, smaller.pixelSize() * 9 / 10));
+    else smaller.setPointSizeF(smaller.pointSizeF() * 0.9);
+    label->setFont(smaller);
+    label->setText(WrapMessageText(text, smaller, width));
+    return label;
+}
+
 }  // namespace
 
-void ShowBox(QWidget* owner, const QString& text, TBoxIcon icon) {
+void ShowBox(QWidget* owner, const QString& text, TBoxIcon icon, const QString& informative) {
     QScreen* screen = ScreenOf(owner);
     TMessageBox box(owner, screen);
     box.setObjectName(QStringLiteral("MessageBox"));
@@ -131,7 +151,10 @@ void ShowBox(QWidget* owner, const QString& text, TBoxIcon icon) {
 
     auto* textRow = new QHBoxLayout;
     if (icon != TBoxIcon::None) textRow->addWidget(IconLabel(*box.style(), icon));
-    textRow->addWidget(label);
+    auto* texts = new QVBoxLayout;
+    texts->addWidget(label);
+    if (!informative.isEmpty()) texts->addWidget(InformativeLabel(informative, screen->geometry().width() / 2));
+    textRow->addLayout(texts);
     auto* buttonRow = new QHBoxLayout;
     buttonRow->addStretch();
     buttonRow->addWidget(ok);
@@ -145,8 +168,25 @@ void ShowBox(QWidget* owner, const QString& text, TBoxIcon icon) {
     box.exec();
 }
 
-void ShowErrorBox(QWidget* owner, const std::string& text) {
-    ShowBox(owner, DecodeMessageText(text), TBoxIcon::Critical);
+QString InformativeText(const std::string& boxText, const TEndingDetail& detail) {
+    if (detail.Text.empty()) return {};
+    QString text = DecodeDetailText(detail.Text);
+    if (detail.Line > 0) return QStringLiteral("Wiersz %1: ").arg(detail.Line) + text;
+    if (detail.File.empty() || boxText.find(detail.File) != std::string::npos) {
+        text[0] = text[0].toUpper();
+        return text;
+    }
+    return DecodeMessageText(detail.File) + QStringLiteral(": ") + text;
+}
+
+void ShowErrorBox(QWidget* owner, const std::string& text, const TEndingDetail& detail) {
+    ShowBox(owner, DecodeMessageText(text), TBoxIcon::Critical, InformativeText(text, detail));
+}
+
+std::optional<std::string> ChosenPath(const QString& path) {
+    const QString native = QDir::toNativeSeparators(path);
+    if (native.isEmpty() || native.size() > MaxChosenPathLength) return std::nullopt;
+    return QFile::encodeName(native).toStdString();
 }
 
 TWindowDialogs::TWindowDialogs(QWidget* owner) : owner_(owner) {}
@@ -156,6 +196,12 @@ TWindowDialogs::~TWindowDialogs() = default;
 void TWindowDialogs::ShowMessageBox(const std::string& text) {
     FinishRun();
     ShowBox(owner_, DecodeMessageText(text), TBoxIcon::None);
+    convertingFor_.start();
+}
+
+void TWindowDialogs::ShowClosingBox(const std::string& text, const TEndingDetail& detail) {
+    FinishRun();
+    ShowBox(owner_, DecodeMessageText(text), TBoxIcon::None, InformativeText(text, detail));
     convertingFor_.start();
 }
 
@@ -182,6 +228,20 @@ void TWindowDialogs::ShowProgress(std::uint64_t bytesRead, std::uint64_t totalBy
 void TWindowDialogs::FinishRun() { progress_.reset(); }
 
 std::optional<std::string> TWindowDialogs::ChooseInputFile() {
+    QString path;
+    if (dropped_) {
+        path = *std::exchange(dropped_, std::nullopt);
+    } else {
+        std::optional<QString> chosen = ChooseInDialog();
+        if (!chosen) return std::nullopt;
+        path = *chosen;
+    }
+    std::optional<std::string> choice = ChosenPath(path);
+    if (choice) WindowSettings().setValue(QString::fromLatin1(LastFolderKey), QFileInfo(path).absolutePath());
+    return choice;
+}
+
+std::optional<QString> TWindowDialogs::ChooseInDialog() {
     QFileDialog dialog(owner_);
     // Qt's own dialog everywhere: some desktops' open dialogs refuse a name that does
     // not exist, and the run must be handed what the user typed.
@@ -189,13 +249,14 @@ std::optional<std::string> TWindowDialogs::ChooseInputFile() {
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setWindowModality(Qt::ApplicationModal);
+    const QString lastFolder = WindowSettings().value(QString::fromLatin1(LastFolderKey)).toString();
+    // Set either way: Qt would otherwise start where its own dialog was last, or near it.
+    dialog.setDirectory(!lastFolder.isEmpty() && QFileInfo(lastFolder).isDir() ? lastFolder : QDir::currentPath());
     ShowEveryColumn(dialog, ScreenOf(owner_)->availableGeometry().size());
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList files = dialog.selectedFiles();
     if (files.size() != 1) return std::nullopt;
-    const QString path = QDir::toNativeSeparators(files.front());
-    if (path.isEmpty() || path.size() > MaxChosenPathLength) return std::nullopt;
-    return QFile::encodeName(path).toStdString();
+    return files.front();
 }
 
 }  // namespace transformacja

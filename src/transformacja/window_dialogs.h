@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "run/ending_detail.h"
 #include "run/user_dialogs.h"
 
 class QProgressDialog;
@@ -25,15 +26,27 @@ inline constexpr qsizetype MaxChosenPathLength = 259;
 enum class TBoxIcon { None, Critical };
 
 // Shows text in a modal box over the whole application: the application name as
-// caption, the text broken into lines at half the width of owner's screen, one "OK"
-// button that Enter, Space and Esc all activate, the box centred on the screen.
-// Returns when the box is closed. The box is a QDialog named "MessageBox"; its text
-// label is named "MessageText", its icon label (only with an icon) "MessageIcon".
-void ShowBox(QWidget* owner, const QString& text, TBoxIcon icon);
+// caption, the text broken into lines at half the width of owner's screen, beneath it
+// the informative text, if any, smaller and broken the same way, one "OK" button that
+// Enter, Space and Esc all activate, the box centred on the screen. Returns when the
+// box is closed. The box is a QDialog named "MessageBox"; its text label is named
+// "MessageText", its informative label (only with such a text) "MessageDetail", its
+// icon label (only with an icon) "MessageIcon".
+void ShowBox(QWidget* owner, const QString& text, TBoxIcon icon, const QString& informative = {});
+
+// The informative text of a box for the run's detail: "Wiersz 17: pole x „55x0000.00”
+// nie jest liczbą", "/dane/dost65.bin: brak pliku sterującego", or the detail alone
+// ("Przeliczono 12 punktów") where boxText already names its file. Empty for none.
+QString InformativeText(const std::string& boxText, const TEndingDetail& detail);
 
 // The error box: text (the error-box text of a failure, bytes as the run's messages)
-// in a box with a stop icon.
-void ShowErrorBox(QWidget* owner, const std::string& text);
+// in a box with a stop icon, and beneath it which file failed in which step.
+void ShowErrorBox(QWidget* owner, const std::string& text, const TEndingDetail& detail = {});
+
+// The path the run is handed for a file the user chose in the dialog or dropped on a
+// button: native separators, in the file system's own bytes. Nothing for an empty path
+// or one longer than MaxChosenPathLength, as the system dialogs of older desktops give.
+std::optional<std::string> ChosenPath(const QString& path);
 
 class TWindowDialogs : public IUserDialogs {
 public:
@@ -43,10 +56,19 @@ public:
     // text decoded by DecodeMessageText, shown by ShowBox without an icon.
     void ShowMessageBox(const std::string& text) override;
 
+    // The same box with the detail as its informative text.
+    void ShowClosingBox(const std::string& text, const TEndingDetail& detail) override;
+
     // A file dialog made afresh, so its file-name box starts empty: no caption of its
     // own, every file listed, one file, a typed name that does not exist is returned.
-    // The path comes back in the file system's own bytes, native separators.
+    // It starts in the folder of the last file chosen (kept in the desktop's settings
+    // across program starts, see LastFolderKey), or the current directory the first
+    // time or when that folder is gone. The path comes back as ChosenPath gives it.
+    // With a dropped file waiting, that file is the choice and no dialog is shown.
     std::optional<std::string> ChooseInputFile() override;
+
+    // The file dropped on a button, to be the choice of the next run; nothing forgets it.
+    void SetDroppedFile(std::optional<QString> path) { dropped_ = std::move(path); }
 
     // Keeps the window painting while a conversion runs; once it has run for the
     // progress delay, shows a modal progress box with how far the input has been read,
@@ -63,10 +85,20 @@ public:
     ~TWindowDialogs() override;
 
 private:
+    // The file dialog's choice, as Qt gives it.
+    std::optional<QString> ChooseInDialog();
+
     QWidget* owner_;
     std::chrono::milliseconds progressDelay_{500};
     QElapsedTimer convertingFor_;  // since the last box was closed
     std::unique_ptr<QProgressDialog> progress_;
+    std::optional<QString> dropped_;
 };
+
+// The settings where the window keeps what it remembers between program starts.
+inline constexpr const char* SettingsOrganization = "transformacja";
+inline constexpr const char* SettingsApplication = "transformacja";
+// The folder of the last file chosen, where the next file dialog starts.
+inline constexpr const char* LastFolderKey = "FileDialog/LastFolder";
 
 }  // namespace transformacja

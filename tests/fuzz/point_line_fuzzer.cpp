@@ -79,7 +79,14 @@ std::string ExpectedRemainder(const TDirectionProfile& profile, const std::strin
 void CheckLine(std::string_view line) {
     const TParseResult parsed = ParsePointLine(line);
     const TPointLine* p = std::get_if<TPointLine>(&parsed);
-    if (p == nullptr) return;
+    if (const BadNumber* bad = std::get_if<BadNumber>(&parsed)) {
+        // The field a refusal quotes is the line's own text, cut to what is kept.
+        if (bad->Text.size() > BadFieldTextBytes || line.find(bad->Text) == std::string_view::npos)
+            Fail("the refused field's text is not the line's", line);
+        if (bad->Field == TLineField::Number && !bad->Missing) Fail("a number field refused as a number", line);
+        if (!bad->Missing && bad->Text.empty()) Fail("a field that is there is quoted empty", line);
+        return;
+    }
 
     if (p->NumberText.empty() || p->NumberText.find(' ') != std::string::npos ||
         static_cast<unsigned char>(p->NumberText.front()) <= 32)

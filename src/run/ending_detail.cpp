@@ -1,0 +1,186 @@
+#include "run/ending_detail.h"
+
+#include <charconv>
+#include <cstdio>
+
+#include "files/paths.h"
+
+namespace transformacja {
+
+namespace {
+
+constexpr std::size_t kQuotedBytes = 60;
+
+bool IsUtf8Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// The shortest decimal that reads back as v, without an exponent: the value as the
+// program compared it.
+std::string CoordinateText(double v) {
+    char text[400];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed);
+    if (ec != std::errc()) return std::to_string(v);
+    return std::string(text, end);
+}
+
+std::string_view FieldName(TLineField field) {
+    switch (field) {
+        case TLineField::Number: return "numer punktu";
+        case TLineField::X: return "x";
+        case TLineField::Y: return "y";
+    }
+    return "";
+}
+
+std::string_view RoleName(TFileRole role) {
+    switch (role) {
+        case TFileRole::Input: return "plik wejściowy";
+        case TFileRole::Result: return "plik wynikowy";
+        case TFileRole::Control: return "plik sterujący";
+        case TFileRole::Unknown: break;
+    }
+    return "plik";
+}
+
+// The step as it ends "błąd …".
+std::string_view StepName(TFileStep step) {
+    switch (step) {
+        case TFileStep::Open: return "otwarcia";
+        case TFileStep::Read: return "odczytu";
+        case TFileStep::Write: return "zapisu";
+        case TFileStep::Close: return "zamknięcia";
+        case TFileStep::Convert:
+        case TFileStep::Unknown: break;
+    }
+    return "";
+}
+
+// "punkt", "punkty" or "punktów", as Polish counts n.
+std::string_view PointsWord(std::uint64_t n) {
+    if (n == 1) return "punkt";
+    const std::uint64_t lastTwo = n % 100;
+    const std::uint64_t last = n % 10;
+    if (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14)) return "punkty";
+    return "punktów";
+}
+
+// "x 5489341.999 < 5489342" when v lies beyond one of the bounds, else nothing.
+std::string BeyondBound(std::string_view name, double v, TDecimalBound min, TDecimalBound max) {
+    const char* sign = nullptr;
+    TDecimalBound passed{};
+    if (CompareWithBound(v, min) < 0) {
+        sign = " < ";
+        passed = min;
+    } else if (CompareWithBound(v, max) > 0) {
+        sign = " > ";
+        passed = max;
+    }
+    if (sign == nullptr) return {};
+    return std::string(name) + " " + CoordinateText(v) + sign + BoundText(passed);
+}
+
+}  // namespace
+
+std::string DetailLine(const TEndingDetail& detail) {
+    std::string text = detail.File;
+    if (detail.Line > 0) {
+        text += ':';
+        text += std::to_string(detail.Line);
+    }
+    if (!text.empty()) text += ": ";
+    text += detail.Text;
+    return text;
+}
+
+std::string QuotedFieldText(std::string_view bytes) {
+    std::size_t kept = bytes.size();
+    if (kept > kQuotedBytes) {
+        kept = kQuotedBytes;
+        // Back to the start of a character cut in two, when the text is UTF-8 there.
+        for (std::size_t back = 0; back < 3 && kept > 0 && IsUtf8Continuation(bytes[kept]); ++back) --kept;
+        if (IsUtf8Continuation(bytes[kept])) kept = kQuotedBytes;
+    }
+    std::string text = "„";
+    for (char c : bytes.substr(0, kept)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            text += escaped;
+        } else {
+            text += c;
+        }
+    }
+    if (kept < bytes.size()) text += "…";
+    return text + "”";
+}
+
+TEndingDetail BadNumberDetail(const BadNumber& bad, const std::string& file, std::uint64_t line) {
+    std::string text;
+    if (bad.Field == TLineField::Number) {
+        text = "pusty wiersz: brak numeru punktu i współrzędnych";
+    } else if (bad.Field == TLineField::X && bad.Missing) {
+        text = "brak pól x i y: wiersz bez spacji";
+        if (!bad.Text.empty()) {
+            text += ' ';
+            text += QuotedFieldText(bad.Text);
+        }
+    } else if (bad.Missing) {
+        text = "brak pola " + std::string(FieldName(bad.Field));
+    } else {
+        text = "pole " + std::string(FieldName(bad.Field)) + " " + QuotedFieldText(bad.Text) + " nie jest liczbą";
+    }
+    return {file, line, text};
+}
+
+TEndingDetail WrongSystemDetail(const TDirectionProfile& profile, double y, const std::string& file,
+                                std::uint64_t line) {
+    const char* sign = profile.SystemTest == TSystemTest::EastingAtMost8000000 ? " > " : " < ";
+    return {file, line,
+            "y " + CoordinateText(y) + sign + "8000000: to nie jest układ " + std::string(profile.SourceName)};
+}
+
+TEndingDetail OutsideDetail(const TDirectionProfile& profile, double x, double y, const std::string& file,
+                            std::uint64_t line) {
+    std::string beyond = BeyondBound("x", x, profile.XMin, profile.XMax);
+    if (beyond.empty()) beyond = BeyondBound("y", y, profile.YMin, profile.YMax);
+    return {file, line, beyond + ": poza obszarem powiatu"};
+}
+
+TEndingDetail NoControlFileDetail(const TDirectionProfile& profile, const std::string& baseDir) {
+    if (baseDir.empty())
+        return {std::string(profile.ControlFileName), 0,
+                "nie szukano: katalog startowy programu jest nieznany (usunięty?)"};
+    return {JoinPath(baseDir, profile.ControlFileName), 0, "brak pliku sterującego"};
+}
+
+TEndingDetail OwnResultChosenDetail(const std::string& chosen) {
+    return {chosen, 0, "to plik wynikowy tego kierunku transformacji"};
+}
+
+TEndingDetail ConvertedDetail(const std::string& resultPath, std::uint64_t points) {
+    return {resultPath, 0, "przeliczono " + std::to_string(points) + " " + std::string(PointsWord(points))};
+}
+
+TEndingDetail FileFailureDetail(const TFileError& failure) {
+    if (failure.Step() == TFileStep::Convert)
+        return {failure.Path(), failure.Line(), "wynik punktu nie jest liczbą skończoną: sprawdź plik sterujący"};
+    std::string text(RoleName(failure.Role()));
+    if (failure.Step() != TFileStep::Unknown) text += ", błąd " + std::string(StepName(failure.Step()));
+    return {failure.Path(), failure.Line(), text};
+}
+
+std::string BoundText(TDecimalBound bound) {
+    const std::int64_t n = bound.TenThousandths;
+    const std::uint64_t magnitude = n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+    std::string text = n < 0 ? "-" : "";
+    text += std::to_string(magnitude / 10000);
+    std::string decimals = std::to_string(10000 + magnitude % 10000).substr(1);
+    while (!decimals.empty() && decimals.back() == '0') decimals.pop_back();
+    if (!decimals.empty()) {
+        text += '.';
+        text += decimals;
+    }
+    return text;
+}
+
+}  // namespace transformacja

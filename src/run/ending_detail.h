@@ -1,0 +1,59 @@
+#pragma once
+// Where and why a run ended, beside the profile's message, which stays as it is: the
+// line and field of a refused line, the path sought for a control file, the file and
+// step of a file failure, the points converted. Built where the facts are known; the
+// front ends only present it.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "files/file_error.h"
+#include "files/point_line.h"
+#include "transformation/direction_profile.h"
+
+namespace transformacja {
+
+struct TEndingDetail {
+    std::string File;        // the file it concerns ("-" for a standard stream); empty for none
+    std::uint64_t Line = 0;  // the line of File it concerns, from 1 (lines end at LF); 0 for none
+    std::string Text;        // what happened there, Polish, UTF-8; the file's own bytes where
+                             // its text is quoted. Empty when there is nothing to add.
+};
+
+// The detail in the form compilers and grep use: "FILE:LINE: text", "FILE: text", or
+// the text alone when it concerns no file.
+std::string DetailLine(const TEndingDetail& detail);
+
+// A field's bytes as the detail quotes them: between „ and ”, cut after 60 bytes with
+// "…" (never inside a UTF-8 character), control bytes and DEL written as \xNN.
+std::string QuotedFieldText(std::string_view bytes);
+
+// The line of file at line that ParsePointLine refused as bad.
+TEndingDetail BadNumberDetail(const BadNumber& bad, const std::string& file, std::uint64_t line);
+
+// The line whose easting y fails the profile's system test.
+TEndingDetail WrongSystemDetail(const TDirectionProfile& profile, double y, const std::string& file,
+                                std::uint64_t line);
+
+// The line whose point (x, y) lies outside the profile's box: the first coordinate
+// outside, its value and the bound it passes.
+TEndingDetail OutsideDetail(const TDirectionProfile& profile, double x, double y, const std::string& file,
+                            std::uint64_t line);
+
+// The control file sought in baseDir (empty: the start directory is unknown).
+TEndingDetail NoControlFileDetail(const TDirectionProfile& profile, const std::string& baseDir);
+
+// The result file of the profile chosen as its input.
+TEndingDetail OwnResultChosenDetail(const std::string& chosen);
+
+// The closing message's detail: how many points went into the result.
+TEndingDetail ConvertedDetail(const std::string& resultPath, std::uint64_t points);
+
+// Which file failed (input, result, control file) and in which step.
+TEndingDetail FileFailureDetail(const TFileError& failure);
+
+// A bound as the decimal it is, without trailing zeros ("5633489.168", "5489342").
+std::string BoundText(TDecimalBound bound);
+
+}  // namespace transformacja
