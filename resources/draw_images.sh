@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Draws the emblem (a 123 x 150 colour JPEG) and the application icon (32 x 32 PNG
-# whose transparency is a one-bit mask) with ImageMagick. The pictures are kept in the
+# Draws the emblem (a 123 x 150 colour JPEG), the window's icon (32 x 32 PNG whose
+# transparency is a one-bit mask) and the menu icons of the hicolor theme
+# (icons/transformacja-SIZE.png, SIZE x SIZE with smooth transparency) with ImageMagick. The pictures are kept in the
 # repository, so the build does not need this script or ImageMagick; run it again only
 # to change them.
 set -euo pipefail
@@ -38,3 +39,13 @@ draw_arms '#efefef' 6 png:- | convert png:- -filter Lanczos -resize 123x150\! -q
     -sampling-factor 1x1 -strip emblem.jpg
 draw_arms none 10 png:- | convert png:- -filter Lanczos -resize 28x32\! -background none \
     -gravity center -extent 32x32 -channel A -threshold 50% +channel -strip PNG32:icon.png
+
+# The menu icons: the shield at 7/8 of the height wide, centred on a square canvas. The
+# outline is drawn wider for the small sizes, so that it survives the reduction.
+mkdir -p icons
+for size in 16 22 24 32 48 64 128 256; do
+    outline=$(( size <= 32 ? 12 : 8 ))
+    width=$(( (size * 7 + 4) / 8 ))
+    draw_arms none "$outline" png:- | convert png:- -filter Lanczos -resize "${width}x${size}!" \
+        -background none -gravity center -extent "${size}x${size}" -strip "PNG32:icons/transformacja-$size.png"
+done
