@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Draws the emblem (a 123 x 150 colour JPEG), the application icon (32 x 32 PNG
-# whose transparency is a one-bit mask) and the Windows program's icon (icon.ico: the
-# same drawing at 16, 32 and 48 pixels, each drawn at its size rather than scaled from
-# another) with ImageMagick. The pictures are kept in the
-# repository, so the build does not need this script or ImageMagick; run it again only
-# to change them.
+# Draws the emblem (a 123 x 150 colour JPEG), the window's icon (32 x 32 PNG whose
+# transparency is a one-bit mask), the menu icons of the hicolor theme
+# (icons/transformacja-SIZE.png, SIZE x SIZE with smooth transparency) and the Windows
+# program's icon (icon.ico: the menu icons of the sizes Windows shows) with ImageMagick.
+# The pictures are kept in the repository, so the build does not need this script or
+# ImageMagick; run it again only to change them.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -38,15 +38,19 @@ draw_arms() {  # $1: background, $2: outline width
 
 draw_arms '#efefef' 6 png:- | convert png:- -filter Lanczos -resize 123x150\! -quality 90 \
     -sampling-factor 1x1 -strip emblem.jpg
+draw_arms none 10 png:- | convert png:- -filter Lanczos -resize 28x32\! -background none \
+    -gravity center -extent 32x32 -channel A -threshold 50% +channel -strip PNG32:icon.png
 
-# The outline is drawn thicker where the icon is small, so that it stays visible.
-draw_icon() {  # $1: size in pixels, $2: outline width on the 240 x 280 canvas, $3: file
-    draw_arms none "$2" png:- | convert png:- -filter Lanczos -resize "$(($1 * 7 / 8))x$1"\! -background none \
-        -gravity center -extent "$1x$1" -channel A -threshold 50% +channel -strip "PNG32:$3"
-}
-draw_icon 32 10 icon.png
-icon_sizes=$(mktemp -d)
-trap 'rm -rf "$icon_sizes"' EXIT
-draw_icon 16 14 "$icon_sizes/16.png"
-draw_icon 48 8 "$icon_sizes/48.png"
-convert "$icon_sizes/16.png" icon.png "$icon_sizes/48.png" icon.ico
+# The menu icons: the shield at 7/8 of the height wide, centred on a square canvas. The
+# outline is drawn wider for the small sizes, so that it survives the reduction.
+mkdir -p icons
+for size in 16 22 24 32 48 64 128 256; do
+    outline=$(( size <= 32 ? 12 : 8 ))
+    width=$(( (size * 7 + 4) / 8 ))
+    draw_arms none "$outline" png:- | convert png:- -filter Lanczos -resize "${width}x${size}!" \
+        -background none -gravity center -extent "${size}x${size}" -strip "PNG32:icons/transformacja-$size.png"
+done
+
+# The Windows program's icon, for Explorer, the taskbar and the title bar.
+convert icons/transformacja-16.png icons/transformacja-24.png icons/transformacja-32.png \
+    icons/transformacja-48.png icons/transformacja-256.png icon.ico

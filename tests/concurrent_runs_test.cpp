@@ -16,6 +16,7 @@
 namespace transformacja {
 namespace {
 
+using fixtures::FirstLine;
 using fixtures::GridRecords;
 using fixtures::ReadFile;
 using fixtures::RunProcess;
@@ -24,9 +25,6 @@ using fixtures::TTempDir;
 using fixtures::WriteFile;
 
 const std::string kCli = TRANSFORMACJA_CLI_PATH;
-
-// The error box's text: the first line of standard error (the detail follows it).
-std::string ErrorBox(const std::string& err) { return err.substr(0, err.find('\n')); }
 
 TEST(ConcurrentRuns, SecondWriterOfOneResultEndsWithIoError32) {
     TTempDir base, lists;
@@ -56,7 +54,7 @@ TEST(ConcurrentRuns, SecondWriterOfOneResultEndsWithIoError32) {
     EXPECT_EQ(converted.Out, input + "\nWynik w pliku :" + result + "\n");
     EXPECT_EQ(refused.ExitStatus, 2) << "both runs converted: they did not meet";
     EXPECT_EQ(refused.Out, input + "\n");
-    EXPECT_EQ(ErrorBox(refused.Err), "I/O error 32.");
+    EXPECT_EQ(FirstLine(refused.Err), "I/O error 32.");
 
     // The result is what one run alone writes.
     ASSERT_EQ(RunProcess(kCli, {"1965-2000", input}, {base.Path().string(), {}, -1}).ExitStatus, 0);

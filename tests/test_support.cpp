@@ -131,6 +131,8 @@ std::size_t OpenDescriptors() {
 }
 #endif
 
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
 bool SymlinksPossible() {
     static const bool possible = [] {
         TTempDir probe;

@@ -95,6 +95,10 @@ struct TProcessStreams {
     std::string Output;  // a path opened for writing, emptied; empty: captured in Out
 };
 
+// text up to its first line end: of a program's standard error, the error box (the
+// detail follows on the next line).
+std::string FirstLine(const std::string& text);
+
 // Runs program with args (argv[1]...) and waits for it.
 TProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
                           const TProcessOptions& options, const TProcessStreams& streams = {});

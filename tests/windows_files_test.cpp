@@ -25,6 +25,7 @@ namespace transformacja {
 namespace {
 
 namespace fs = std::filesystem;
+using fixtures::FirstLine;
 using fixtures::GridRecords;
 using fixtures::PathFromUtf8;
 using fixtures::ReadFile;
@@ -34,9 +35,6 @@ using fixtures::TTempDir;
 using fixtures::WriteFile;
 
 const std::string kCli = TRANSFORMACJA_CLI_PATH;
-
-// The error box's text: the first line of standard error (the detail follows it).
-std::string ErrorBox(const std::string& err) { return err.substr(0, err.find('\n')); }
 const std::string kGoodLine = "12 5530000.00 4736000.00 opis";
 
 std::wstring Wide(const std::string& utf8) { return WideFromUtf8(utf8).value(); }
@@ -196,7 +194,7 @@ TEST_F(WindowsCliTest, FilesHeldByAnotherProgram) {
             TProcessResult r = Cli({"1965-2000", input});
             EXPECT_EQ(r.ExitStatus, c.converts ? 0 : 2);
             EXPECT_EQ(r.Out, input + "\n" + (c.converts ? "Wynik w pliku :" + result + "\n" : ""));
-            if (!c.converts) EXPECT_EQ(ErrorBox(r.Err), "I/O error 32.");
+            if (!c.converts) EXPECT_EQ(FirstLine(r.Err), "I/O error 32.");
         }
         EXPECT_EQ(ReadFile(input), kGoodLine + "\n");
         EXPECT_EQ(ReadFile(result), c.converts ? expectedResult : "poprzedni wynik\r\n");
@@ -218,7 +216,7 @@ TEST_F(WindowsCliTest, ReadOnlyResultIsAccessDeniedAndStays) {
     TProcessResult r = Cli({"1965-2000", input});
     EXPECT_EQ(r.ExitStatus, 2);
     EXPECT_EQ(r.Out, input + "\n");
-    EXPECT_EQ(ErrorBox(r.Err), "File access denied.");
+    EXPECT_EQ(FirstLine(r.Err), "File access denied.");
     EXPECT_EQ(ReadFile(result), "poprzedni wynik\r\n");
     ::SetFileAttributesW(Wide(result).c_str(), FILE_ATTRIBUTE_NORMAL);
 }
@@ -285,7 +283,7 @@ TEST_F(WindowsCliTest, ResultNameInAnotherLetterCase) {
     r = Cli({"1965-2000", upper});
     EXPECT_EQ(r.ExitStatus, 2);
     EXPECT_EQ(r.Out, upper + "\n");
-    EXPECT_EQ(ErrorBox(r.Err), "I/O error 32.");
+    EXPECT_EQ(FirstLine(r.Err), "I/O error 32.");
     EXPECT_EQ(ReadFile(upper), kGoodLine + "\n");
 }
 
@@ -300,7 +298,7 @@ TEST_F(WindowsCliTest, NamesTheSystemRefuses) {
         SCOPED_TRACE(path);
         TProcessResult r = Cli({"1965-2000", path});
         EXPECT_EQ(r.ExitStatus, 2);
-        EXPECT_EQ(ErrorBox(r.Err), error);
+        EXPECT_EQ(FirstLine(r.Err), error);
     }
 }
 
