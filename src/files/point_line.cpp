@@ -159,10 +159,16 @@ BadNumber MissingOrBadX(std::string_view afterNumber, bool noSpace) {
 std::optional<double> ConvertNumber(std::string_view s) { return ConvertDecimal(s, false); }
 
 TParseResult ParsePointLine(std::string_view line) {
-    std::string_view s = TrimControlAndSpaces(line);
     TPointLine result;
+    if (std::optional<BadNumber> bad = ParsePointLineInto(line, result)) return std::move(*bad);
+    return result;
+}
+
+std::optional<BadNumber> ParsePointLineInto(std::string_view line, TPointLine& result) {
+    std::string_view s = TrimControlAndSpaces(line);
     const std::size_t numberEnd = s.find(' ');
     if (numberEnd != std::string_view::npos) result.NumberText.assign(s.substr(0, numberEnd));
+    else result.NumberText.clear();
     s = SkipField(s);
 
     const std::size_t xEnd = s.find(' ');
@@ -173,6 +179,7 @@ TParseResult ParsePointLine(std::string_view line) {
 
     const std::size_t yEnd = s.find(' ');
     std::string_view yText = s;
+    result.Remainder.clear();
     if (yEnd != std::string_view::npos) {
         yText = s.substr(0, yEnd);
         result.Remainder.assign(s.substr(yEnd));
@@ -181,7 +188,7 @@ TParseResult ParsePointLine(std::string_view line) {
     if (!y) return BadNumber{TLineField::Y, yText.empty(), KeptFieldText(yText)};
     result.X = *x;
     result.Y = *y;
-    return result;
+    return std::nullopt;
 }
 
 }  // namespace transformacja

@@ -36,6 +36,10 @@ using TParseResult = std::variant<TPointLine, BadNumber>;
 // copied whole and never re-encoded.
 TParseResult ParsePointLine(std::string_view line);
 
+// ParsePointLine into into, reusing the memory of its strings, for reading many lines
+// without allocating for each; into is unspecified after a BadNumber.
+std::optional<BadNumber> ParsePointLineInto(std::string_view line, TPointLine& into);
+
 // Reads a decimal number: spaces, an optional sign, digits with an optional full stop
 // (either digit group may be missing, a lone full stop is 0), an optional exponent
 // E[sign][digits] (a bare E is exponent 0), spaces. Correctly rounded to the nearest

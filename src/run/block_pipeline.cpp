@@ -31,13 +31,13 @@ struct TLineRefusal {
     TEndingDetail Detail;
 };
 
-// The refusal of line lineNumber of file, parsed as parsed, if the profile refuses it.
-std::optional<TLineRefusal> LineRefusal(const TDirectionProfile& profile, const TParseResult& parsed,
-                                        const std::string& file, std::uint64_t lineNumber) {
-    const TPointLine* line = std::get_if<TPointLine>(&parsed);
-    if (line == nullptr)
-        return TLineRefusal{std::string(profile.Texts.MsgBadNumber),
-                            BadNumberDetail(std::get<BadNumber>(parsed), file, lineNumber)};
+// The refusal of line lineNumber of file, parsed as line or refused as bad, if the
+// profile refuses it.
+std::optional<TLineRefusal> LineRefusal(const TDirectionProfile& profile, const std::optional<BadNumber>& bad,
+                                        const TPointLine* line, const std::string& file,
+                                        std::uint64_t lineNumber) {
+    if (bad)
+        return TLineRefusal{std::string(profile.Texts.MsgBadNumber), BadNumberDetail(*bad, file, lineNumber)};
     if (!PassesSystemTest(profile, line->Y))
         return TLineRefusal{std::string(profile.Texts.MsgWrongSystem),
                             WrongSystemDetail(profile, line->Y, file, lineNumber)};
@@ -49,7 +49,10 @@ std::optional<TLineRefusal> LineRefusal(const TDirectionProfile& profile, const 
 
 // One block of accepted lines, their points and their images, and how the block ended.
 struct TBlock {
+    // Lines[0, Count) are the block's accepted lines; the slots beyond keep the memory of
+    // their strings, so that reading a block allocates nothing once the blocks have grown.
     std::vector<TPointLine> Lines;
+    std::size_t Count = 0;
     std::vector<TPlanePoint> Source;
     std::vector<TPlanePoint> Target;
     std::uint64_t FirstLine = 0;          // the input line number of Lines[0]
@@ -61,7 +64,7 @@ struct TBlock {
 
     // Empty again, keeping the memory of the vectors.
     void Reset() {
-        Lines.clear();
+        Count = 0;
         Source.clear();
         Target.clear();
         FirstLine = 0;
@@ -72,11 +75,17 @@ struct TBlock {
 
     // Keeps the first count lines and ends the block with failure after them.
     void EndWithFailure(std::size_t count, std::exception_ptr failure) {
-        Lines.resize(count);
+        Count = count;
         Source.resize(count);
         Target.resize(count);
         Refusal.reset();
         Failure = std::move(failure);
+    }
+
+    // The slot the next line is parsed into.
+    TPointLine& NextSlot() {
+        if (Count == Lines.size()) Lines.emplace_back();
+        return Lines[Count];
     }
 };
 
@@ -90,8 +99,8 @@ void ReadBlock(const TDirectionProfile& profile, TPointListReader& reader, std::
     // Every line of a block is accepted, so the lines of a block are consecutive.
     block.FirstLine = reader.LinesRead() + 1;
     std::string line;
-    while (block.Lines.size() < capacity) {
-        if (block.Lines.size() >= kFirstBlockPoints && stopEarly && stopEarly()) return;
+    while (block.Count < capacity) {
+        if (block.Count >= kFirstBlockPoints && stopEarly && stopEarly()) return;
         try {
             if (!reader.ReadLine(line)) {
                 block.InputEnded = true;
@@ -101,12 +110,12 @@ void ReadBlock(const TDirectionProfile& profile, TPointListReader& reader, std::
             block.Failure = std::current_exception();
             return;
         }
-        TParseResult parsed = ParsePointLine(line);
-        block.Refusal = LineRefusal(profile, parsed, reader.File().Path(), reader.LinesRead());
+        TPointLine& parsed = block.NextSlot();
+        const std::optional<BadNumber> bad = ParsePointLineInto(line, parsed);
+        block.Refusal = LineRefusal(profile, bad, &parsed, reader.File().Path(), reader.LinesRead());
         if (block.Refusal) return;
-        TPointLine& accepted = std::get<TPointLine>(parsed);
-        block.Source.push_back({accepted.X, accepted.Y});
-        block.Lines.push_back(std::move(accepted));
+        block.Source.push_back({parsed.X, parsed.Y});
+        ++block.Count;
     }
 }
 
@@ -138,7 +147,7 @@ void EndAtFirstNonFinite(TBlock& block, const std::string& inputPath) {
 
 void WriteBlock(const TDirectionProfile& profile, const TBlock& block, TResultWriter& writer) {
     std::string text;
-    for (std::size_t k = 0; k < block.Lines.size(); ++k) {
+    for (std::size_t k = 0; k < block.Count; ++k) {
         text.clear();
         AppendResultLine(text, profile, block.Lines[k], block.Target[k].X, block.Target[k].Y);
         writer.WriteLine(text);
@@ -154,14 +163,14 @@ TConversionEnding ConvertLines(const TDirectionProfile& profile, const TControlT
     TConversionThreads helpers((threads == 0 ? AllCoresThreadCount() : threads) - 1);
     TBlock written, current, next;  // written: converted, its lines not yet in the result
     ReadBlock(profile, reader, kFirstBlockPoints, nullptr, current);
-    std::uint64_t linesRead = current.Lines.size();
+    std::uint64_t linesRead = current.Count;
     TConversionEnding ending;
     for (;;) {
         current.Target.resize(current.Source.size());
         {
             TPointConversion converting(profile.Params, table, current.Source, current.Target, helpers);
             WriteBlock(profile, written, writer);
-            ending.PointsConverted += written.Lines.size();
+            ending.PointsConverted += written.Count;
             if (!current.IsLast())
                 ReadBlock(profile, reader, NextBlockCapacity(reader.BytesConsumed(), inputSize, linesRead),
                           [&converting] { return converting.AllPointsTaken(); }, next);
@@ -170,7 +179,7 @@ TConversionEnding ConvertLines(const TDirectionProfile& profile, const TControlT
         EndAtFirstNonFinite(current, reader.File().Path());
         if (current.IsLast()) {
             WriteBlock(profile, current, writer);
-            ending.PointsConverted += current.Lines.size();
+            ending.PointsConverted += current.Count;
             if (current.Failure) std::rethrow_exception(current.Failure);
             if (current.Refusal) {
                 ending.Refusal = std::move(current.Refusal->Message);
@@ -178,7 +187,7 @@ TConversionEnding ConvertLines(const TDirectionProfile& profile, const TControlT
             }
             return ending;
         }
-        linesRead += next.Lines.size();
+        linesRead += next.Count;
         dialogs.ShowProgress(reader.BytesConsumed(), inputSize);
         std::swap(written, current);
         std::swap(current, next);
