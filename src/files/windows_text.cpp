@@ -2,11 +2,11 @@
 
 #include <windows.h>
 
+#include "files/windows1250.h"
+
 namespace transformacja {
 
 namespace {
-
-constexpr UINT kWindows1250 = 1250;
 
 std::optional<std::wstring> Decode(UINT codePage, DWORD flags, std::string_view text) {
     if (text.empty()) return std::wstring();
@@ -37,8 +37,9 @@ std::string Utf8FromWide(std::wstring_view text) {
 }
 
 std::wstring WideForDisplay(std::string_view text) {
-    if (std::optional<std::wstring> utf8 = WideFromUtf8(text)) return *utf8;
-    return Decode(kWindows1250, 0, text.substr(0, 0x7fffffff)).value_or(std::wstring());
+    // The window's rule, stretch by stretch, so that a path mixing both reads alike in
+    // the window and on the console.
+    return WideFromUtf8(DecodeUtf8OrWindows1250(text)).value_or(std::wstring());
 }
 
 }  // namespace transformacja

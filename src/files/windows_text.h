@@ -13,8 +13,8 @@ std::optional<std::wstring> WideFromUtf8(std::string_view text);
 // text as UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string Utf8FromWide(std::wstring_view text);
 
-// text as UTF-16 for showing: decoded as UTF-8 when it is valid UTF-8 and as
-// Windows-1250 otherwise, as lists from older Polish programs are written.
+// text as UTF-16 for showing, by DecodeUtf8OrWindows1250's rule: each stretch from
+// 0x80 up as UTF-8 when it is, as Windows-1250 otherwise.
 std::wstring WideForDisplay(std::string_view text);
 
 }  // namespace transformacja
