@@ -2,12 +2,10 @@
 // UTF-8; text shown on a console through its wide-character call, so that Polish
 // letters show whatever the console's code page, and written as bytes elsewhere.
 
-// <windows.h> first: <shellapi.h> builds on it.
 #include <windows.h>
 
 #include <fcntl.h>
 #include <io.h>
-#include <shellapi.h>
 
 #include "files/console.h"
 #include "files/windows_text.h"
@@ -27,13 +25,11 @@ HANDLE ConsoleOf(std::FILE* stream) {
 }  // namespace
 
 TConsole::TConsole(int argc, char** argv) {
-    int count = 0;
-    if (LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count)) {
-        for (int i = 0; i < count; ++i) arguments_.push_back(Utf8FromWide(wide[i]));
-        ::LocalFree(wide);
-    } else {
-        arguments_.assign(argv, argv + argc);
-    }
+    // Split here rather than by CommandLineToArgvW, whose library (SHELL32, with the
+    // window libraries it loads) would double the program's start-up time.
+    (void)argc;
+    (void)argv;
+    for (const std::wstring& wide : SplitCommandLine(::GetCommandLineW())) arguments_.push_back(Utf8FromWide(wide));
     for (std::string& argument : arguments_) pointers_.push_back(argument.data());
     pointers_.push_back(nullptr);
     ::_setmode(::_fileno(stdout), _O_BINARY);
