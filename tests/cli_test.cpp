@@ -127,6 +127,32 @@ TEST_F(CliTest, ExitStatusesAndMessages) {
     EXPECT_EQ(version.Err, "");
 }
 
+TEST_F(CliTest, MessagesThatCannotBeWrittenAreAFileFailure) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no /dev/full";
+#endif
+    const std::string good = "12 5530000.00 4736000.00\n";
+    const struct {
+        const char* name;
+        std::string content;
+        std::string detail;
+    } cases[] = {
+        {"converted", good, lists / "wynik_2000.txt" + ": przeliczono 1 punkt\n"},
+        {"refused at a line", good + "13 x 4736000\n", lists / "p.txt" + ":2: pole x „x” nie jest liczbą\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(lists / "p.txt", c.content);
+        TProcessResult r = RunProcess(kCli, {"1965-2000", lists / "p.txt"}, {base.Path().string(), {}, -1},
+                                      {"", "/dev/full"});
+        EXPECT_EQ(r.ExitStatus, 2);
+        EXPECT_EQ(r.Err, c.detail + "transformacja-cli: messages not written: Disk full.\n");
+        EXPECT_EQ(ReadFile(lists / "p.txt"), c.content);
+        EXPECT_EQ(ReadFile(lists / "wynik_2000.txt"),
+                  fixtures::ExpectedResultLine(Profile1965To2000(), base.Path().string(), good.substr(0, good.size() - 1)));
+    }
+}
+
 TEST_F(CliTest, WriteFailureIsDiskFullAndNeverTheResultMessage) {
 #ifdef _WIN32
     GTEST_SKIP() << "Windows has no file size limit for a process to fill the disk with";
@@ -352,7 +378,7 @@ TEST_F(CliFilterTest, EveryEndingHasTheFileModeStatus) {
     EXPECT_EQ(both.File.ExitStatus, 2);
     EXPECT_EQ(both.Filter.ExitStatus, 2);
     EXPECT_EQ(both.Filter.Err, "Read beyond end of file.\n" + emptyControl / "dost65.bin" +
-                                   ": plik sterujący, błąd odczytu\n");
+                                   ": plik sterujący: 0 rekordów zamiast 10121\n");
 
 #ifdef _WIN32
     std::printf("[   NOTE   ] Windows has no /dev/full, no folder as standard input, no shell to open the "

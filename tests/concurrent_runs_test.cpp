@@ -28,9 +28,8 @@ const std::string kCli = TRANSFORMACJA_CLI_PATH;
 
 TEST(ConcurrentRuns, SecondWriterOfOneResultEndsWithIoError32) {
     TTempDir base, lists;
-    // A control file of a few records keeps each run to reading and writing, which a
-    // million lines make last long enough for the two runs to meet.
-    WriteFile(base / "dost65.bin", EncodeControlFile(GridRecords(Profile1965To2000(), 16, 0.1, -0.2)));
+    // A million lines make each run last long enough for the two runs to meet.
+    WriteFile(base / "dost65.bin", EncodeControlFile(GridRecords(Profile1965To2000(), ControlCapacity, 0.1, -0.2)));
     std::string list;
     list.reserve(30'000'000);
     for (int i = 0; i < 1'000'000; ++i)

@@ -245,14 +245,14 @@ protected:
         // Folders user 65534 may enter and read; each case narrows what it needs.
         OpenToAll(base.Path());
         OpenToAll(lists.Path());
-        WriteControlFiles(base.Path().string(), ControlCapacity);
-        WriteControlFiles(good.Path().string(), ControlCapacity);
+        WriteControlFiles(base.Path().string());
+        WriteControlFiles(good.Path().string());
         WriteFile(good / "punkty.txt", kGoodLine + "\n");
     }
 
-    static void WriteControlFiles(const std::string& dir, std::size_t records) {
-        WriteFile(dir + "/dost65.bin", EncodeControlFile(GridRecords(Profile1965To2000(), records, 0.1, -0.2)));
-        WriteFile(dir + "/dost20.bin", EncodeControlFile(GridRecords(Profile2000To1965(), records, -0.1, 0.2)));
+    static void WriteControlFiles(const std::string& dir) {
+        WriteFile(dir + "/dost65.bin", EncodeControlFile(GridRecords(Profile1965To2000(), ControlCapacity, 0.1, -0.2)));
+        WriteFile(dir + "/dost20.bin", EncodeControlFile(GridRecords(Profile2000To1965(), ControlCapacity, -0.1, 0.2)));
     }
 
     // The result line the run writes for one input line, with the control file of dir.
@@ -383,6 +383,23 @@ protected:
         EXPECT_EQ(ReadFile(good / "wynik_2000.txt"), ExpectedLine(good.Path().string(), kGoodLine));
     }
 
+    // Both control files of the case's BaseDir as they are now, in short: kind, size and
+    // a hash of the bytes.
+    static std::string ControlFiles(const TPrepared& p) {
+        std::string state;
+        for (const char* name : {"/dost65.bin", "/dost20.bin"}) {
+            std::string snapshot = "<unreadable>";
+            try {
+                snapshot = Snapshot(p.BaseDir + name);
+            } catch (const std::exception&) {
+                // permission bits that bind the test too
+            }
+            state += name + snapshot.substr(0, snapshot.find(' ')) + " " + std::to_string(snapshot.size()) + " " +
+                     std::to_string(std::hash<std::string>{}(snapshot)) + "\n";
+        }
+        return state;
+    }
+
     void Check(const TFaultCase& c) {
         SCOPED_TRACE(c.Name);
         if (c.Unprivileged && !Privileges().CliPossible && !Privileges().InProcessPossible) {
@@ -397,16 +414,20 @@ protected:
             SCOPED_TRACE("through transformacja-cli");
             TPrepared p = c.Prepare();
             const std::string before = Snapshot(p.ResultPath);
+            const std::string controlBefore = ControlFiles(p);
             CheckSeen(c, p, RunProgram(c, p));
+            EXPECT_EQ(ControlFiles(p), controlBefore) << "a control file changed";
             CheckFiles(c, p, before);
         }
         if (scripted) {
             SCOPED_TRACE("through scripted dialogs");
             TPrepared p = c.Prepare();
             const std::string before = Snapshot(p.ResultPath);
+            const std::string controlBefore = ControlFiles(p);
             const std::size_t descriptors = OpenDescriptors();
             CheckSeen(c, p, RunScripted(c, p));
             EXPECT_EQ(OpenDescriptors(), descriptors) << "a file stayed open";
+            EXPECT_EQ(ControlFiles(p), controlBefore) << "a control file changed";
             CheckFiles(c, p, before);
             CheckNextRunWorks();
             EXPECT_EQ(OpenDescriptors(), descriptors) << "a file stayed open";
@@ -460,7 +481,7 @@ TEST_F(FaultTest, ControlFileThatIsNotAFile) {
     const std::string control = base / "dost65.bin";
     auto resetControl = [&] {
         fs::remove_all(control);
-        WriteControlFiles(base.Path().string(), ControlCapacity);
+        WriteControlFiles(base.Path().string());
     };
     std::vector<TFaultCase> cases = {
         {.Name = "the control file is a folder",
@@ -530,7 +551,7 @@ TEST_F(FaultTest, PermissionsThatRefuseTheRun) {
          .Restore = [&] { OpenToAll(lists.Path()); }},
         {.Name = "the control file is unreadable",
          .Prepare = [&] {
-             WriteControlFiles(base.Path().string(), ControlCapacity);
+             WriteControlFiles(base.Path().string());
              fs::permissions(control, fs::perms::owner_write, fs::perm_options::replace);
              return List("punkty.txt", kGoodLine + "\n");
          },
@@ -635,9 +656,6 @@ TEST_F(FaultTest, BinaryAndMisencodedInputs) {
 }
 
 TEST_F(FaultTest, HugeInputs) {
-    // The reader and the writer are what these test; a control file of a few records
-    // keeps the conversion itself short (its speed is the benchmarks' business).
-    WriteControlFiles(base.Path().string(), 16);
     const std::size_t hundredMegabytes = std::size_t{100} << 20;
     const std::string done = "Wynik w pliku :" + (lists / "wynik_2000.txt");
 

@@ -75,6 +75,13 @@ std::vector<TControlRecord> GridRecords(const TDirectionProfile& profile, std::s
     return records;
 }
 
+std::string FullControlFile(const TDirectionProfile& profile, const std::vector<TControlRecord>& first) {
+    std::vector<TControlRecord> records = GridRecords(profile, ControlCapacity, 0.0, 0.0);
+    std::copy(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(std::min(first.size(), records.size())),
+              records.begin());
+    return EncodeControlFile(records);
+}
+
 #ifndef _WIN32
 TProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
                           const TProcessOptions& options, const TProcessStreams& streams) {
@@ -102,7 +109,8 @@ TProcessResult RunProcess(const std::string& program, const std::vector<std::str
         if (!options.WorkingDirectory.empty() && ::chdir(options.WorkingDirectory.c_str()) != 0) ::_exit(126);
         for (const auto& [name, value] : options.Environment) ::setenv(name.c_str(), value.c_str(), 1);
         if (options.FileSizeLimit >= 0) {
-            ::signal(SIGXFSZ, SIG_IGN);
+            // The program must ignore the signal itself, or the limit kills it mid-line.
+            ::signal(SIGXFSZ, SIG_DFL);
             struct rlimit limit {};
             limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(options.FileSizeLimit);
             ::setrlimit(RLIMIT_FSIZE, &limit);

@@ -43,6 +43,10 @@ std::filesystem::path PathFromUtf8(const std::string& utf8);
 std::vector<TControlRecord> GridRecords(const TDirectionProfile& profile, std::size_t count,
                                         double dx, double dy);
 
+// A control file as the office's are: these records first, then as many of the
+// profile's grid (correction (0, 0)) as make ControlCapacity records in all.
+std::string FullControlFile(const TDirectionProfile& profile, const std::vector<TControlRecord>& first);
+
 // A table holding these records in order (at most ControlCapacity).
 std::unique_ptr<TControlTable> TableFromRecords(const std::vector<TControlRecord>& records);
 
@@ -86,7 +90,7 @@ struct TProcessResult {
 struct TProcessOptions {
     std::string WorkingDirectory;
     std::vector<std::pair<std::string, std::string>> Environment;  // set on top of ours
-    long FileSizeLimit = -1;  // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored; -1 none
+    long FileSizeLimit = -1;  // RLIMIT_FSIZE in bytes, SIGXFSZ at its default; -1 none
 };
 
 // Where a child process's standard input comes from and its standard output goes.

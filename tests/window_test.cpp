@@ -792,12 +792,23 @@ TDragAnswer DragAndDrop(QPushButton* button, const QMimeData& mime,
 
 void TWindowTest::DroppedFileIsConvertedAsIfChosen_data() {
     QTest::addColumn<int>("button");
-    QTest::newRow("1965 -> 2000") << 1;
-    QTest::newRow("2000 -> 1965") << 3;
+    QTest::addColumn<QByteArray>("name");   // the list's file name, bytes
+    QTest::addColumn<QString>("shownName");  // as the path box shows it
+    QTest::newRow("1965 -> 2000") << 1 << QByteArray("punkty z pomiaru.txt") << QStringLiteral("punkty z pomiaru.txt");
+    QTest::newRow("2000 -> 1965") << 3 << QByteArray("punkty z pomiaru.txt") << QStringLiteral("punkty z pomiaru.txt");
+    // Bytes of Windows-1250 in the name, as an older program wrote it: the URL's bytes are
+    // the file's, shown decoded as Windows-1250.
+    QTest::newRow("a name that is not UTF-8") << 1 << QByteArray("punkty_\xB3\xB9ka.txt")
+                                              << QStringLiteral("punkty_łąka.txt");
 }
 
 void TWindowTest::DroppedFileIsConvertedAsIfChosen() {
     QFETCH(int, button);
+    QFETCH(QByteArray, name);
+    QFETCH(QString, shownName);
+#ifdef Q_OS_WIN
+    if (name != shownName.toUtf8()) QSKIP("Windows names are UTF-16: no name is other bytes");
+#endif
     const TDirectionProfile& profile = button == 1 ? Profile1965To2000() : Profile2000To1965();
     base_ = std::make_unique<TTempDir>();
     lists_ = std::make_unique<TTempDir>();
@@ -807,11 +818,14 @@ void TWindowTest::DroppedFileIsConvertedAsIfChosen() {
 
     std::unique_ptr<TForm1> form = OpenWindowIn(base_->Path().string());
     QVERIFY(form != nullptr);
-    const std::string list = *lists_ / "punkty z pomiaru.txt";
+    const std::string list = *lists_ / name.toStdString();
     WriteFile(list, content);
     QPushButton* target = button == 1 ? form->Button1 : form->Button3;
     QMimeData mime;
-    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(list))});
+    // As a file manager offers it: a URI list, its bytes percent-encoded.
+    mime.setData(QStringLiteral("text/uri-list"),
+                 QUrl::fromLocalFile(QString::fromStdString(lists_->Path().string()) + QLatin1Char('/')).toEncoded() +
+                     name.toPercentEncoding() + "\r\n");
     TDragAnswer answer;
     const std::vector<TSeenWindow> seen =
         Drive([&] { answer = DragAndDrop(target, mime); }, {Key(Qt::Key_Return), Key(Qt::Key_Return)});
@@ -819,7 +833,7 @@ void TWindowTest::DroppedFileIsConvertedAsIfChosen() {
     QCOMPARE(answer.Action, Qt::CopyAction);  // never a move, which would take the list away
     // No file dialog: the path box, then the closing box.
     QCOMPARE(seen.size(), std::size_t{2});
-    CHECK(CheckIsBox(seen[0], QString::fromStdString(list), false));
+    CHECK(CheckIsBox(seen[0], QString::fromStdString(lists_->Path().string()) + QDir::separator() + shownName, false));
     const std::string result = *lists_ / std::string(profile.ResultFileName);
     CHECK(CheckIsBox(seen[1], Utf8(profile.Texts.MsgDone) + QString::fromStdString(result), false));
     QCOMPARE(seen[1].Detail, QStringLiteral("Przeliczono 2 punkty"));

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "files/paths.h"
+#include "transformation/point_transformation.h"
 
 namespace transformacja {
 
@@ -54,13 +55,15 @@ std::string_view StepName(TFileStep step) {
     return "";
 }
 
-// "punkt", "punkty" or "punktów", as Polish counts n.
-std::string_view PointsWord(std::uint64_t n) {
-    if (n == 1) return "punkt";
+// n and the form of a noun Polish counts n with: one (1 punkt), few (2 punkty, 23
+// punkty) or many (5 punktów, 12 punktów, 31 punktów).
+std::string Counted(std::uint64_t n, std::string_view one, std::string_view few, std::string_view many) {
     const std::uint64_t lastTwo = n % 100;
     const std::uint64_t last = n % 10;
-    if (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14)) return "punkty";
-    return "punktów";
+    std::string_view word = many;
+    if (n == 1) word = one;
+    else if (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14)) word = few;
+    return std::to_string(n) + " " + std::string(word);
 }
 
 // "x 5489341.999 < 5489342" when v lies beyond one of the bounds, else nothing.
@@ -104,7 +107,7 @@ std::string QuotedFieldText(std::string_view bytes) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte == 0x7F) {
             char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
             text += escaped;
         } else {
             text += c;
@@ -114,20 +117,41 @@ std::string QuotedFieldText(std::string_view bytes) {
     return text + "”";
 }
 
-TEndingDetail BadNumberDetail(const BadNumber& bad, const std::string& file, std::uint64_t line) {
+namespace {
+
+// The refused field's text with the CRs dropped from within it, or from its ends, put back.
+std::string FieldAsWritten(const BadNumber& bad, std::span<const std::size_t> droppedCarriageReturns) {
+    std::string bytes;
+    std::size_t copied = 0;
+    for (const std::size_t at : droppedCarriageReturns) {
+        if (at < bad.Offset) continue;
+        if (at > bad.Offset + bad.Text.size()) break;
+        bytes.append(bad.Text, copied, at - bad.Offset - copied);
+        bytes += '\r';
+        copied = at - bad.Offset;
+    }
+    bytes.append(bad.Text, copied);
+    return bytes;
+}
+
+}  // namespace
+
+TEndingDetail BadNumberDetail(const BadNumber& bad, const std::string& file, std::uint64_t line,
+                              std::span<const std::size_t> droppedCarriageReturns) {
+    const std::string field = FieldAsWritten(bad, droppedCarriageReturns);
     std::string text;
     if (bad.Field == TLineField::Number) {
         text = "pusty wiersz: brak numeru punktu i współrzędnych";
     } else if (bad.Field == TLineField::X && bad.Missing) {
         text = "brak pól x i y: wiersz bez spacji";
-        if (!bad.Text.empty()) {
+        if (!field.empty()) {
             text += ' ';
-            text += QuotedFieldText(bad.Text);
+            text += QuotedFieldText(field);
         }
     } else if (bad.Missing) {
         text = "brak pola " + std::string(FieldName(bad.Field));
     } else {
-        text = "pole " + std::string(FieldName(bad.Field)) + " " + QuotedFieldText(bad.Text) + " nie jest liczbą";
+        text = "pole " + std::string(FieldName(bad.Field)) + " " + QuotedFieldText(field) + " nie jest liczbą";
     }
     return {file, line, text};
 }
@@ -158,13 +182,17 @@ TEndingDetail OwnResultChosenDetail(const std::string& chosen) {
 }
 
 TEndingDetail ConvertedDetail(const std::string& resultPath, std::uint64_t points) {
-    return {resultPath, 0, "przeliczono " + std::to_string(points) + " " + std::string(PointsWord(points))};
+    return {resultPath, 0, "przeliczono " + Counted(points, "punkt", "punkty", "punktów")};
 }
 
 TEndingDetail FileFailureDetail(const TFileError& failure) {
     if (failure.Step() == TFileStep::Convert)
         return {failure.Path(), failure.Line(), "wynik punktu nie jest liczbą skończoną: sprawdź plik sterujący"};
     std::string text(RoleName(failure.Role()));
+    if (failure.RecordsFound())
+        return {failure.Path(), 0,
+                text + ": " + Counted(*failure.RecordsFound(), "rekord", "rekordy", "rekordów") + " zamiast " +
+                    std::to_string(ControlCapacity)};
     if (failure.Step() != TFileStep::Unknown) text += ", błąd " + std::string(StepName(failure.Step()));
     return {failure.Path(), failure.Line(), text};
 }
