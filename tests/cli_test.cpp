@@ -290,25 +290,30 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 
-TEST_F(CliFilterTest, MillionPointsGiveTheFileModeBytesInNoMoreMemory) {
+TEST_F(CliFilterTest, MillionPointsGiveTheFileModeBytesInMemoryThatDoesNotGrowWithTheList) {
     if (kSanitized) GTEST_SKIP() << "memory and speed of a sanitized build are not the program's";
     // A child's peak memory counts the test process it was forked from, so this test
-    // holds neither the list nor the results in memory: both runs are measured alike.
-    // Points spread over the box, with descriptions of varying length, so that blocks of
-    // every size are read.
-    const std::string list = lists / "milion.txt";
-    {
-        std::ofstream out(list, std::ios::binary);
+    // holds neither the lists nor the results in memory. Points spread over the box, with
+    // descriptions of varying length, so that blocks of every size are read.
+    auto writeList = [](const std::string& path, int points) {
+        std::ofstream out(path, std::ios::binary);
         std::string line;
-        for (int i = 0; i < 1'000'000; ++i) {
+        for (int i = 0; i < points; ++i) {
             line = std::to_string(i) + " " + std::to_string(5489400 + (i % 6971) * 10.001) + " " +
                    std::to_string(4708600 + (i % 5153) * 10.003);
             if (i % 3 == 0) line += " opis " + std::string(static_cast<std::size_t>(i % 40), 'o');
             line += "\n";
             out << line;
         }
-        ASSERT_TRUE(out.good());
-    }
+        return out.good();
+    };
+    const std::string quarter = lists / "cwierc.txt", list = lists / "milion.txt";
+    ASSERT_TRUE(writeList(quarter, 250'000));
+    ASSERT_TRUE(writeList(list, 1'000'000));
+    TProcessResult small = Cli({"1965-2000", quarter}, base.Path().string());
+    ASSERT_EQ(small.ExitStatus, 0) << small.Err;
+    std::filesystem::remove(lists / "wynik_2000.txt");
+
     TProcessResult file = Cli({"1965-2000", list}, base.Path().string());
     ASSERT_EQ(file.ExitStatus, 0) << file.Err;
     std::filesystem::rename(lists / "wynik_2000.txt", output / "wynik_2000.txt");
@@ -318,14 +323,11 @@ TEST_F(CliFilterTest, MillionPointsGiveTheFileModeBytesInNoMoreMemory) {
     EXPECT_EQ(std::filesystem::file_size(output / "out"), std::filesystem::file_size(output / "wynik_2000.txt"));
     EXPECT_TRUE(SameBytes(output / "out", output / "wynik_2000.txt")) << "the filter's bytes differ from the result file's";
     EXPECT_EQ(filter.Err, "Wynik w pliku :-\n-: przeliczono 1000000 punktów\n");
-    // The same pipeline over the same blocks: the filter holds no more than file mode,
-    // give or take the allocator's rounding.
-    std::printf("[   NOTE   ] peak memory: file mode %ld KiB, filter %ld KiB\n", file.PeakResidentKiB,
-                filter.PeakResidentKiB);
-    EXPECT_LE(filter.PeakResidentKiB, file.PeakResidentKiB + 1024) << "more than 1 MiB above file mode";
+    std::vector<std::pair<const char*, long>> peaks = {{"file mode", file.PeakResidentKiB},
+                                                       {"filter", filter.PeakResidentKiB}};
 
-    // From a pipe the size is unknown: the bytes are the same, and memory stays bounded
-    // (blocks of the largest size from the start, where a file's blocks grow to it).
+    // From a pipe the size is unknown (blocks of the largest size from the start, where
+    // a file's blocks grow to it): the bytes are the same.
 #ifdef _WIN32
     std::printf("[   NOTE   ] no pipe from a shell on Windows: the filter from a pipe is left out\n");
 #else
@@ -334,9 +336,20 @@ TEST_F(CliFilterTest, MillionPointsGiveTheFileModeBytesInNoMoreMemory) {
         {base.Path().string(), {}, -1});
     ASSERT_EQ(piped.ExitStatus, 0) << piped.Err;
     EXPECT_TRUE(SameBytes(output / "piped", output / "wynik_2000.txt")) << "the bytes from a pipe differ";
-    std::printf("[   NOTE   ] peak memory from a pipe: %ld KiB\n", piped.PeakResidentKiB);
-    EXPECT_LE(piped.PeakResidentKiB, file.PeakResidentKiB + 4 * 1024);
+    peaks.emplace_back("filter from a pipe", piped.PeakResidentKiB);
 #endif
+
+    // Memory does not grow with the list: four times the points (22 MB more of list, 30 MB
+    // more of result) take no more than a quarter of them, give or take a margin wide
+    // enough for the block sizes, which follow the threads' timing (bench/run_bench.cpp,
+    // BM_CommandLinePeakMemory, has the figures).
+    constexpr long kMarginKiB = 16 * 1024;
+    for (const auto& [name, peak] : peaks) {
+        SCOPED_TRACE(name);
+        std::printf("[   NOTE   ] peak memory, %s: %ld KiB for a million points, %ld KiB for a quarter million\n",
+                    name, peak, small.PeakResidentKiB);
+        EXPECT_LE(peak, small.PeakResidentKiB + kMarginKiB);
+    }
 }
 
 TEST_F(CliFilterTest, EveryEndingHasTheFileModeStatus) {
