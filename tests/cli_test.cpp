@@ -160,14 +160,39 @@ TEST_F(CliTest, WriteFailureIsDiskFullAndNeverTheResultMessage) {
     std::string content;
     for (int i = 0; i < 20000; ++i) content += std::to_string(i) + " 5530000.00 4736000.00 opis\n";
     WriteFile(lists / "p.txt", content);
+    ASSERT_EQ(Cli({"1965-2000", lists / "p.txt"}, base.Path().string()).ExitStatus, 0);
+    const std::string full = ReadFile(lists / "wynik_2000.txt");
+    // The result holds whole lines of the full result, after what a file appended to
+    // held before; the limit (a file size limit, SIGXFSZ at its default) counts the
+    // file's size, so what it held counts too.
+    const std::string before = "earlier\r\n";
+    auto expectWholeLines = [&](const std::string& result, const std::string& heldBefore, long limit) {
+        EXPECT_LE(result.size(), static_cast<std::size_t>(limit));
+        ASSERT_EQ(result.compare(0, heldBefore.size(), heldBefore), 0);
+        const std::string written = result.substr(heldBefore.size());
+        EXPECT_TRUE(written.empty() || written.ends_with("\r\n")) << "the result ends inside a line";
+        EXPECT_EQ(full.compare(0, written.size(), written), 0) << "the result is not the full result's start";
+    };
     for (long limit : {1000L, 200000L, 500000L}) {
         SCOPED_TRACE(limit);
         TProcessResult r = Cli({"1965-2000", lists / "p.txt"}, base.Path().string(), limit);
         EXPECT_EQ(r.ExitStatus, 2);
         EXPECT_EQ(r.Err, "Disk full.\n" + lists / "wynik_2000.txt" + ": plik wynikowy, błąd zapisu\n");
         EXPECT_EQ(r.Out, lists / "p.txt" + "\n");
-        EXPECT_LE(std::filesystem::file_size(lists / "wynik_2000.txt"), static_cast<std::uintmax_t>(limit));
+        expectWholeLines(ReadFile(lists / "wynik_2000.txt"), "", limit);
         EXPECT_EQ(ReadFile(lists / "p.txt"), content);
+
+        for (const bool append : {false, true}) {
+            SCOPED_TRACE(append ? "a filter appending to a file" : "a filter into a file");
+            WriteFile(lists / "out.txt", append ? before : "");
+            TProcessResult f = RunProcess(
+                "/bin/sh", {"-c", append ? "exec \"$0\" 1965-2000 - < \"$1\" >> \"$2\"" : "exec \"$0\" 1965-2000 - < \"$1\" > \"$2\"",
+                            kCli, lists / "p.txt", lists / "out.txt"},
+                {base.Path().string(), {}, limit});
+            EXPECT_EQ(f.ExitStatus, 2);
+            EXPECT_EQ(f.Err, "Disk full.\n-: plik wynikowy, błąd zapisu\n");
+            expectWholeLines(ReadFile(lists / "out.txt"), append ? before : "", limit);
+        }
     }
 }
 
@@ -407,12 +432,34 @@ TEST_F(CliFilterTest, EveryEndingHasTheFileModeStatus) {
     EXPECT_EQ(folder.Err, "File access denied.\n-: plik wejściowy, błąd odczytu\n");
     EXPECT_EQ(ReadFile(output / "out"), "");
 
-    // Output appended to the very list read would be read again without end.
-    TProcessResult same = RunProcess("/bin/sh", {"-c", "exec \"$0\" 1965-2000 - < \"$1\" 1<> \"$1\"", kCli, list},
-                                     {base.Path().string(), {}, -1});
-    EXPECT_EQ(same.ExitStatus, 2);
-    EXPECT_EQ(same.Err, "I/O error 32.\n-: plik wynikowy, błąd otwarcia\n");
-    EXPECT_EQ(ReadFile(list), good);
+    // Output into the very list read would be read again without end; output into a
+    // control file of the current directory would destroy it. Neither is opened by the
+    // shell in a way that empties it.
+    const std::string control65 = ReadFile(base / "dost65.bin"), control20 = ReadFile(base / "dost20.bin");
+    for (const char* script : {"exec \"$0\" 1965-2000 - < \"$1\" 1<> \"$1\"", "exec \"$0\" 1965-2000 - < \"$1\" 1<> dost65.bin",
+                               "exec \"$0\" 1965-2000 - < \"$1\" >> dost20.bin"}) {
+        SCOPED_TRACE(script);
+        TProcessResult same = RunProcess("/bin/sh", {"-c", script, kCli, list}, {base.Path().string(), {}, -1});
+        EXPECT_EQ(same.ExitStatus, 2);
+        EXPECT_EQ(same.Err, "I/O error 32.\n-: plik wynikowy, błąd otwarcia\n");
+        EXPECT_EQ(ReadFile(list), good);
+        EXPECT_TRUE(ReadFile(base / "dost65.bin") == control65 && ReadFile(base / "dost20.bin") == control20)
+            << "a control file changed";
+    }
+
+    // With SIGPIPE ignored, a reader gone is Windows' broken pipe, not the sharing
+    // violation that Linux's EPIPE (32) would read as.
+    std::string many;
+    for (int i = 0; i < 20000; ++i) many += good;
+    WriteFile(list, many);
+    ASSERT_EQ(RunProcess("/bin/sh",
+                         {"-c", "trap '' PIPE; { \"$0\" 1965-2000 - < \"$1\" 2> \"$2\"; echo $? > \"$3\"; } | { exec 0<&-; }",
+                          kCli, list, output / "err", output / "status"},
+                         {base.Path().string(), {}, -1})
+                  .ExitStatus,
+              0);
+    EXPECT_EQ(ReadFile(output / "status"), "2\n");
+    EXPECT_EQ(ReadFile(output / "err"), "I/O error 109.\n-: plik wynikowy, błąd zapisu\n");
 #endif
 }
 

@@ -16,8 +16,11 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #endif
 
@@ -28,6 +31,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -236,6 +240,7 @@ std::string Snapshot(const std::string& path) {
         return listing;
     }
     if (fs::is_symlink(st)) return "<link> " + fs::read_symlink(path).string();
+    if (!fs::is_regular_file(st)) return "<special>";  // a FIFO, a socket, a device: never read
     return "<file> " + ReadFile(path);
 }
 
@@ -511,6 +516,130 @@ TEST_F(FaultTest, ControlFileThatIsNotAFile) {
     for (const TFaultCase& c : cases) Check(c);
 }
 
+TEST_F(FaultTest, ResultNameThatLeadsToAControlFile) {
+    // The office keeps both control files beside the program; a result name that leads
+    // to either, by a link or a second name, must not empty it or fill it with lines.
+    std::vector<TFaultCase> cases;
+    for (const char* control : {"dost65.bin", "dost20.bin"}) {
+        for (const bool symbolic : {true, false}) {
+            if (symbolic && !fixtures::SymlinksPossible()) continue;
+            cases.push_back({.Name = std::string(symbolic ? "a link" : "a hard link") + " to " + control,
+                             .Prepare = [this, control, symbolic] {
+                                 TPrepared p = List("punkty.txt", kGoodLine + "\n");
+                                 if (symbolic) fs::create_symlink(base / control, p.ResultPath);
+                                 else fs::create_hard_link(base / control, p.ResultPath);
+                                 return p;
+                             },
+                             .Error = "I/O error 32.",
+                             .Result = TResultState::Untouched});
+        }
+    }
+    for (const TFaultCase& c : cases) Check(c);
+}
+
+#ifndef _WIN32
+TEST_F(FaultTest, ResultNameThatIsNotARegularFile) {
+    // Opening a FIFO for writing would wait for a reader for ever, with the input and the
+    // control file held; a socket or a device is no result either. The readers stay open
+    // to the end, so that each run is seen to close what it opened.
+    std::vector<int> readers;
+    auto withResult = [this](std::function<void(const std::string&)> make) {
+        return [this, make] {
+            TPrepared p = List("punkty.txt", kGoodLine + "\n");
+            make(p.ResultPath);
+            return p;
+        };
+    };
+    auto fifo = [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); };
+    const TFaultCase cases[] = {
+        {.Name = "a FIFO that nobody reads", .Prepare = withResult(fifo), .Error = "File access denied.",
+         .Result = TResultState::Untouched},
+        {.Name = "a FIFO that a reader holds open",
+         .Prepare = withResult([&](const std::string& path) {
+             fifo(path);
+             readers.push_back(::open(path.c_str(), O_RDONLY | O_NONBLOCK));
+         }),
+         .Error = "File access denied.", .Result = TResultState::Untouched},
+        {.Name = "a link to /dev/null",
+         .Prepare = withResult([](const std::string& path) { fs::create_symlink("/dev/null", path); }),
+         .Error = "File access denied.", .Result = TResultState::Untouched},
+        {.Name = "a socket",
+         .Prepare = withResult([&](const std::string& path) {
+             const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             ASSERT_LT(path.size(), sizeof address.sun_path);
+             path.copy(address.sun_path, path.size());
+             ASSERT_EQ(::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+             ::close(socket);
+         }),
+         .Error = "File access denied.", .Result = TResultState::Untouched},
+    };
+    for (const TFaultCase& c : cases) Check(c);
+    for (int reader : readers) ::close(reader);
+}
+
+TEST_F(FaultTest, FifoAsInput) {
+    // A FIFO bearing the result name is refused by its name without being opened, which
+    // would wait for a writer; under another name it is read as cat reads it.
+    const std::string fifo = lists / "wynik_2000.txt";
+    Check({.Name = "a FIFO named as the result",
+           .Prepare = [&] {
+               fs::remove_all(fifo);
+               EXPECT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+               return TPrepared{base.Path().string(), fifo, fifo, std::nullopt};
+           },
+           .Message = std::string(Profile1965To2000().Texts.MsgPickSourceFile), .Status = kExitRefused,
+           .Result = TResultState::Untouched});
+
+    fs::remove(fifo);
+    const std::string input = lists / "punkty.fifo";
+    ASSERT_EQ(::mkfifo(input.c_str(), 0644), 0);
+    std::thread writer([&] { WriteFile(input, kGoodLine + "\n"); });
+    TScriptedDialogs dialogs(input, nullptr);
+    try {
+        EXPECT_EQ(RunTransformation(Profile1965To2000(), base.Path().string(), dialogs), TRunOutcome::Converted);
+    } catch (const TFileError& e) {
+        ADD_FAILURE() << e.what() << " " << e.Path();
+    }
+    writer.join();
+    EXPECT_EQ(ReadFile(lists / "wynik_2000.txt"), ExpectedLine(base.Path().string(), kGoodLine));
+}
+
+TEST_F(FaultTest, FilesAnotherRunIsWriting) {
+    // Another run writing a file holds it with an exclusive lock, as this one holds its
+    // result: an input or a control file held so is still being written, and converting
+    // it would take part of it as the whole.
+    // The holders stay open (unlocked after each run) to the end, so that each run is seen
+    // to close what it opened.
+    std::vector<int> holders;
+    auto holdLocked = [&](const std::string& path) {
+        holders.push_back(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+        ASSERT_GE(holders.back(), 0);
+        ASSERT_EQ(::flock(holders.back(), LOCK_EX | LOCK_NB), 0);
+    };
+    auto release = [&] { ::flock(holders.back(), LOCK_UN); };
+    const TFaultCase cases[] = {
+        {.Name = "the input",
+         .Prepare = [&] {
+             TPrepared p = List("wynik_1965.txt", kGoodLine + "\n");
+             holdLocked(p.Chosen);
+             return p;
+         },
+         .Error = "I/O error 32.", .Restore = release},
+        {.Name = "the control file",
+         .Prepare = [&] {
+             TPrepared p = List("punkty.txt", kGoodLine + "\n");
+             holdLocked(base / "dost65.bin");
+             return p;
+         },
+         .PathShown = false, .Error = "I/O error 32.", .DialogShown = false, .Restore = release},
+    };
+    for (const TFaultCase& c : cases) Check(c);
+    for (int holder : holders) ::close(holder);
+}
+#endif
+
 TEST_F(FaultTest, PermissionsThatRefuseTheRun) {
     const TPrivilegeSupport& privileges = Privileges();
     if (!privileges.CliPossible && !privileges.InProcessPossible)
@@ -761,7 +890,7 @@ TEST(ResultWriterFaults, FailedWriteIsCutBackToWholeLines) {
         auto* previous = ::signal(SIGXFSZ, SIG_IGN);
         std::string failure;
         {
-            TResultWriter writer(OpenResultFile(path, input));
+            TResultWriter writer(OpenResultFile(path, {input, input, dir / "dost20.bin"}));
             ::setrlimit(RLIMIT_FSIZE, &limited);
             try {
                 for (int i = 0; i < 2000; ++i) writer.WriteLine(line);

@@ -425,16 +425,15 @@ TEST(ResultWriter, LinesEndWithCrLfAndReachTheDiskOnClose) {
     EXPECT_EQ(ReadFile(path), "a\r\n" + big + "\r\n\r\n");
 }
 
-TEST(ResultWriter, FullDiskIsDiskFull) {
+TEST(ResultWriter, DeviceIsNoResultFile) {
+    // A device (here one that would answer every write with a full disk) is refused
+    // before a byte is written; a full disk itself is fault_test's.
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    TResultWriter writer(TSystemFile("/dev/full", TFileAccess::WriteExclusive));
-    writer.WriteLine("12 5673071.669 8395450.802");
     try {
-        writer.Close();
-        ADD_FAILURE() << "closed";
+        TSystemFile("/dev/full", TFileAccess::WriteExclusive);
+        ADD_FAILURE() << "opened";
     } catch (const TFileError& e) {
-        EXPECT_EQ(e.Code(), DiskFullCode);
-        EXPECT_EQ(ErrorBoxText(e.what()), "Disk full.");
+        EXPECT_EQ(ErrorBoxText(e.what()), "File access denied.");
     }
 }
 
@@ -448,7 +447,7 @@ TEST(FileError, ErrnoMapsByMeaningAndTheBoxAppendsAFullStop) {
         {EMFILE, "Too many open files."}, {ENFILE, "Too many open files."},
         {EACCES, "File access denied."}, {EPERM, "File access denied."}, {EROFS, "File access denied."},
         {EISDIR, "File access denied."}, {ENOSPC, "Disk full."}, {EDQUOT, "Disk full."},
-        {EFBIG, "Disk full."}, {EIO, "I/O error 5."}, {EBUSY, "I/O error 16."},
+        {EFBIG, "Disk full."}, {EPIPE, "I/O error 109."}, {EIO, "I/O error 5."}, {EBUSY, "I/O error 16."},
     };
     for (const auto& [err, text] : cases) {
         SCOPED_TRACE(err);

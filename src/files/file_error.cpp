@@ -57,6 +57,7 @@ int TableCodeFromErrno(int err) {
         case EDQUOT:
 #endif
         case EFBIG: return DiskFullCode;
+        case EPIPE: return BrokenPipeCode;
         default: return 0;
     }
 }

@@ -15,6 +15,7 @@ inline constexpr int InvalidFilenameCode = 3;
 inline constexpr int TooManyOpenFilesCode = 4;
 inline constexpr int AccessDeniedCode = 5;
 inline constexpr int SharingViolationCode = 32;
+inline constexpr int BrokenPipeCode = 109;  // Windows' own code, which Linux's EPIPE (32) maps to
 inline constexpr int ReadBeyondEndCode = 100;
 inline constexpr int DiskFullCode = 101;
 inline constexpr int InvalidNumericInputCode = 106;

@@ -22,7 +22,9 @@ namespace {
 int OpenFlags(TFileAccess access) {
     switch (access) {
         case TFileAccess::Read: return O_RDONLY;
-        case TFileAccess::WriteExclusive: return O_WRONLY | O_CREAT;
+        // Not blocking, so that a FIFO without a reader is not waited on (it fails with
+        // ENXIO, as a socket does); cleared once the file is known to be regular.
+        case TFileAccess::WriteExclusive: return O_WRONLY | O_CREAT | O_NONBLOCK;
     }
     return O_RDONLY;
 }
@@ -32,11 +34,19 @@ int CheckOpened(int fd, TFileAccess access) {
     struct stat info {};
     if (::fstat(fd, &info) != 0) return errno;
     if (S_ISDIR(info.st_mode)) return EISDIR;
-    // A lock of the whole open file, which another run writing the same result holds
-    // too; a reader ignores it. flock locks belong to the open file, so a second open
-    // in the same process is refused as well.
-    if (access == TFileAccess::WriteExclusive && ::flock(fd, LOCK_EX | LOCK_NB) != 0)
-        return errno == EWOULDBLOCK ? -SharingViolationCode : errno;
+    // Locks of the whole open file: a writer holds one exclusively, as another run
+    // writing the same result does; a reader shares one, so that a file still being
+    // written by a run is not read as if it were whole. flock locks belong to the open
+    // file, so a second open in the same process is refused as well. A file that cannot
+    // be locked for reading (a file system without locks: ENOLCK, EOPNOTSUPP) is read
+    // as before.
+    const bool writing = access == TFileAccess::WriteExclusive;
+    if (writing && !S_ISREG(info.st_mode)) return EACCES;
+    if (writing && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) return errno;
+    if (::flock(fd, (writing ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) return -SharingViolationCode;
+        if (writing) return errno;
+    }
     return 0;
 }
 
@@ -46,7 +56,8 @@ TSystemFile::TSystemFile(const std::string& path, TFileAccess access) : path_(pa
     do {
         fd_ = ::open(path.c_str(), OpenFlags(access) | O_CLOEXEC, 0666);
     } while (fd_ < 0 && errno == EINTR);
-    if (fd_ < 0) Fail(errno);
+    // A FIFO or a socket named as a result is no file to write the result to.
+    if (fd_ < 0) Fail(errno == ENXIO && access == TFileAccess::WriteExclusive ? EACCES : errno);
     if (const int err = CheckOpened(fd_, access); err != 0) {
         ::close(std::exchange(fd_, -1));
         if (err == -SharingViolationCode) throw TFileError(SharingViolationCode, path_);
@@ -123,6 +134,24 @@ bool TSystemFile::IsSameFile(const TSystemFile& other) const {
     return mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
 }
 
+bool TSystemFile::IsSameFile(const std::string& path) const {
+    struct stat mine {}, theirs {};
+    if (::stat(path.c_str(), &theirs) != 0) return false;
+    if (::fstat(fd_, &mine) != 0) Fail(errno);
+    return mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
+}
+
+std::optional<std::uint64_t> TSystemFile::AppendingAt() const {
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (flags >= 0 && (flags & O_APPEND) != 0) return size;
+    const off_t position = ::lseek(fd_, 0, SEEK_CUR);
+    if (position < 0 || static_cast<std::uint64_t>(position) != size) return std::nullopt;
+    return size;
+}
+
 void TSystemFile::Truncate(std::uint64_t size) {
     if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) Fail(errno);
 }
@@ -171,6 +200,11 @@ std::string AbsolutePath(const std::string& path) {
 bool RegularFileExists(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool IsFifo(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
 }
 
 }  // namespace transformacja

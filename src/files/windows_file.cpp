@@ -50,6 +50,20 @@ TFileError FileErrorFromSystemCode(unsigned long code, const std::string& path) 
     }
 }
 
+namespace {
+
+// path opened for no access at all, which only asks for its attributes and index; the
+// open follows links, so that a dangling link counts as missing. INVALID_HANDLE_VALUE
+// when there is nothing there.
+HANDLE OpenForAttributes(const std::string& path) {
+    const std::optional<std::wstring> wide = WideFromUtf8(path);
+    if (!wide) return INVALID_HANDLE_VALUE;
+    return ::CreateFileW(wide->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+}  // namespace
+
 TSystemFile::TSystemFile(const std::string& path, TFileAccess access) : path_(path) {
     const std::wstring wide = WidePath(path);
     // Readers share with readers only, so nobody writes the input or the control file
@@ -147,6 +161,27 @@ bool TSystemFile::IsSameFile(const TSystemFile& other) const {
            mine.nFileIndexLow == theirs.nFileIndexLow;
 }
 
+bool TSystemFile::IsSameFile(const std::string& path) const {
+    HANDLE handle = OpenForAttributes(path);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION mine{}, theirs{};
+    const bool known = ::GetFileInformationByHandle(handle, &theirs) != 0;
+    ::CloseHandle(handle);
+    if (!known) return false;
+    if (!::GetFileInformationByHandle(Handle(handle_), &mine)) Fail(static_cast<int>(::GetLastError()));
+    return mine.dwVolumeSerialNumber == theirs.dwVolumeSerialNumber && mine.nFileIndexHigh == theirs.nFileIndexHigh &&
+           mine.nFileIndexLow == theirs.nFileIndexLow;
+}
+
+std::optional<std::uint64_t> TSystemFile::AppendingAt() const {
+    LARGE_INTEGER size{}, position{};
+    if (!IsDiskFile(Handle(handle_)) || !::GetFileSizeEx(Handle(handle_), &size) ||
+        !::SetFilePointerEx(Handle(handle_), LARGE_INTEGER{}, &position, FILE_CURRENT) ||
+        position.QuadPart != size.QuadPart)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(size.QuadPart);
+}
+
 void TSystemFile::Truncate(std::uint64_t size) {
     // The end of the file is where the file pointer is; writing goes on from there.
     LARGE_INTEGER position{};
@@ -210,12 +245,7 @@ std::string AbsolutePath(const std::string& path) {
 }
 
 bool RegularFileExists(const std::string& path) {
-    const std::optional<std::wstring> wide = WideFromUtf8(path);
-    if (!wide) return false;
-    // Opened for no access at all, which only asks for its attributes; the open
-    // follows links, so that a dangling link counts as missing.
-    HANDLE handle = ::CreateFileW(wide->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE handle = OpenForAttributes(path);
     if (handle == INVALID_HANDLE_VALUE) return false;
     BY_HANDLE_FILE_INFORMATION info{};
     const bool regular = ::GetFileInformationByHandle(handle, &info) &&
@@ -223,5 +253,7 @@ bool RegularFileExists(const std::string& path) {
     ::CloseHandle(handle);
     return regular;
 }
+
+bool IsFifo(const std::string&) { return false; }
 
 }  // namespace transformacja
