@@ -32,10 +32,10 @@
 #include <vector>
 
 #include "files/control_file.h"
-#include "files/file_error.h"
 #include "files/point_line.h"
 #include "files/result_line.h"
 #include "files/result_writer.h"
+#include "platform/file_error.h"
 #include "run/transformation_run.h"
 #include "test_support.h"
 

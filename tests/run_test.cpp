@@ -11,10 +11,10 @@
 #include <optional>
 
 #include "files/control_file.h"
-#include "files/file_error.h"
-#include "files/paths.h"
 #include "files/point_line.h"
 #include "files/result_line.h"
+#include "platform/file_error.h"
+#include "platform/paths.h"
 #include "run/ending_detail.h"
 #include "run/transformation_run.h"
 #include "test_support.h"

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "files/control_file.h"
-#include "files/file_error.h"
-#include "files/paths.h"
-#include "files/windows_text.h"
+#include "platform/file_error.h"
+#include "platform/paths.h"
+#include "platform/processors.h"
+#include "platform/windows/wide_text.h"
 #include "test_support.h"
-#include "transformation/conversion_threads.h"
 
 namespace transformacja {
 namespace {
@@ -76,29 +76,7 @@ TEST(WindowsFileErrors, SystemCodesAreTheCodesOfTheTable) {
     };
     for (const auto& [code, text] : cases) {
         SCOPED_TRACE(code);
-        EXPECT_EQ(ErrorBoxText(FileErrorFromSystemCode(code, "f").what()), text);
-    }
-}
-
-TEST(WindowsCommandLine, SplitAsTheRuntimeSplitsIt) {
-    struct TCase {
-        const wchar_t* line;
-        std::vector<std::wstring> arguments;
-    } cases[] = {
-        {L"cli.exe 1965-2000 punkty.txt", {L"cli.exe", L"1965-2000", L"punkty.txt"}},
-        {L"\"C:\\Program Files\\t\\cli.exe\" a", {L"C:\\Program Files\\t\\cli.exe", L"a"}},
-        {L"cli.exe  \t 2000-1965\t\"C:\\pomiary łąka\\p 1.txt\"  ", {L"cli.exe", L"2000-1965", L"C:\\pomiary łąka\\p 1.txt"}},
-        {L"cli.exe C:\\dane\\ \"C:\\dane\\\\\" x", {L"cli.exe", L"C:\\dane\\", L"C:\\dane\\", L"x"}},
-        {L"cli.exe a\\\"b \"c\"\"d\" e\"f g\"h", {L"cli.exe", L"a\"b", L"c\"d ef", L"gh"}},
-        {L"cli.exe \"a b\"\"c d\"", {L"cli.exe", L"a b\"c", L"d"}},
-        {L"x a\\\\\\b \"\"\"\"\"\" \"\"\"", {L"x", L"a\\\\\\b", L"\"\"", L"\""}},
-        {L"cli.exe \"\" -", {L"cli.exe", L"", L"-"}},
-        {L"cli.exe", {L"cli.exe"}},
-        {L"", {L""}},
-    };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(Utf8FromWide(c.line));
-        EXPECT_EQ(SplitCommandLine(c.line), c.arguments);
+        EXPECT_EQ(ErrorBoxText(FileErrorFromSystemCode(TSystemErrorCode(code), "f").what()), text);
     }
 }
 

@@ -11,9 +11,9 @@
 #include <string_view>
 
 #include "cli/console_dialogs.h"
-#include "files/console.h"
-#include "files/file_error.h"
-#include "files/paths.h"
+#include "platform/console.h"
+#include "platform/file_error.h"
+#include "platform/paths.h"
 #include "run/transformation_run.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The console on POSIX systems: arguments and output are bytes, which are UTF-8 on
 // the systems the program runs on.
 
-#include "files/console.h"
+#include "platform/console.h"
 
 namespace transformacja {
 

@@ -1,6 +1,7 @@
 #pragma once
 // Paths as the program holds them: UTF-8 bytes, with the system's separators. The parts
-// of a path are plain text; the rest asks the system (posix_file.cpp, windows_file.cpp).
+// of a path are plain text (paths.cpp); the rest asks the system (posix/paths.cpp,
+// windows/paths.cpp).
 
 #include <optional>
 #include <string>

@@ -1,6 +1,4 @@
-#include "files/file_error.h"
-
-#include <cerrno>
+#include "platform/file_error.h"
 
 namespace transformacja {
 
@@ -15,16 +13,6 @@ void TFileError::Locate(TFileRole role, TFileStep step) noexcept {
     if (step_ == TFileStep::Unknown) step_ = step;
 }
 
-namespace {
-
-std::string IoErrorMessage(int code) {
-    std::string message = "I/O error ";
-    message += std::to_string(code);
-    return message;
-}
-
-}  // namespace
-
 std::string FileErrorMessage(int code) {
     switch (code) {
         case FileNotFoundCode: return "File not found";
@@ -38,35 +26,11 @@ std::string FileErrorMessage(int code) {
     }
 }
 
-namespace {
-
-// The code of the error table for errno err, or 0 when it has none.
-int TableCodeFromErrno(int err) {
-    switch (err) {
-        case ENOENT: return FileNotFoundCode;
-        case ENOTDIR:
-        case ENAMETOOLONG: return InvalidFilenameCode;
-        case EMFILE:
-        case ENFILE: return TooManyOpenFilesCode;
-        case EACCES:
-        case EPERM:
-        case EROFS:
-        case EISDIR: return AccessDeniedCode;
-        case ENOSPC:
-#ifdef EDQUOT
-        case EDQUOT:
-#endif
-        case EFBIG: return DiskFullCode;
-        default: return 0;
-    }
-}
-
-}  // namespace
-
-TFileError FileErrorFromErrno(int err, const std::string& path) {
-    const int tableCode = TableCodeFromErrno(err);
-    if (tableCode != 0) return TFileError(tableCode, path);
-    return TFileError(err, IoErrorMessage(err), path);
+std::string IoErrorMessage(std::int64_t code) {
+    // Appended, not "I/O error " + ..., which GCC 12 warns of falsely (-Wrestrict).
+    std::string message = "I/O error ";
+    message += std::to_string(code);
+    return message;
 }
 
 std::string ErrorBoxText(const std::string& message) {

@@ -2,7 +2,7 @@
 // The command line and the standard streams of a console program, alike on every
 // system: the arguments arrive as UTF-8, and text written to a console shows as its
 // characters while text written anywhere else (a file, a pipe) is the bytes given.
-// One implementation per system: posix_console.cpp, windows_console.cpp.
+// One implementation per system: posix/console.cpp, windows/console.cpp.
 
 #include <cstdio>
 #include <string>

@@ -1,4 +1,4 @@
-#include "files/paths.h"
+#include "platform/paths.h"
 
 namespace transformacja {
 

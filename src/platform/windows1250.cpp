@@ -1,4 +1,4 @@
-#include "files/windows1250.h"
+#include "platform/windows1250.h"
 
 #include <array>
 #include <cstddef>

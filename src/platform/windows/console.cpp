@@ -7,8 +7,9 @@
 #include <fcntl.h>
 #include <io.h>
 
-#include "files/console.h"
-#include "files/windows_text.h"
+#include "platform/command_line.h"
+#include "platform/console.h"
+#include "platform/windows/wide_text.h"
 
 namespace transformacja {
 

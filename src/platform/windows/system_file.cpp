@@ -1,7 +1,5 @@
-// The file layer on Windows: TSystemFile on a Win32 file handle, and the questions of
-// paths.h that only the system can answer. Paths are UTF-8 in the program and UTF-16
-// at each call. A failure's code is the system's own error code, which is the code of
-// the error table.
+// TSystemFile on Windows: a Win32 file handle. Paths are UTF-8 in the program and
+// UTF-16 at each call.
 
 #include <windows.h>
 
@@ -9,10 +7,9 @@
 #include <string>
 #include <utility>
 
-#include "files/file_error.h"
-#include "files/paths.h"
-#include "files/system_file.h"
-#include "files/windows_text.h"
+#include "platform/file_error.h"
+#include "platform/system_file.h"
+#include "platform/windows/wide_text.h"
 
 namespace transformacja {
 
@@ -26,29 +23,16 @@ HANDLE Handle(void* handle) { return static_cast<HANDLE>(handle); }
 // The wide form of path for a call; a path that is not UTF-8 is no valid name.
 std::wstring WidePath(const std::string& path) {
     std::optional<std::wstring> wide = WideFromUtf8(path);
-    if (!wide || wide->find(L'\0') != std::wstring::npos) throw FileErrorFromSystemCode(ERROR_INVALID_NAME, path);
+    if (!wide || wide->find(L'\0') != std::wstring::npos) throw FileErrorFromSystemCode(TSystemErrorCode(ERROR_INVALID_NAME), path);
     return *wide;
 }
 
 bool IsDiskFile(HANDLE handle) { return ::GetFileType(handle) == FILE_TYPE_DISK; }
 
-}  // namespace
+// The error code of the failed call just made.
+TSystemErrorCode LastError() { return TSystemErrorCode(::GetLastError()); }
 
-TFileError FileErrorFromSystemCode(unsigned long code, const std::string& path) {
-    switch (code) {
-        case ERROR_FILE_NOT_FOUND: return TFileError(FileNotFoundCode, path);
-        case ERROR_PATH_NOT_FOUND:
-        case ERROR_INVALID_NAME:
-        case ERROR_BAD_PATHNAME:
-        case ERROR_FILENAME_EXCED_RANGE: return TFileError(InvalidFilenameCode, path);
-        case ERROR_TOO_MANY_OPEN_FILES: return TFileError(TooManyOpenFilesCode, path);
-        case ERROR_ACCESS_DENIED: return TFileError(AccessDeniedCode, path);
-        case ERROR_SHARING_VIOLATION: return TFileError(SharingViolationCode, path);
-        case ERROR_DISK_FULL:
-        case ERROR_HANDLE_DISK_FULL: return TFileError(DiskFullCode, path);
-        default: return TFileError(static_cast<int>(code), "I/O error " + std::to_string(code), path);
-    }
-}
+}  // namespace
 
 TSystemFile::TSystemFile(const std::string& path, TFileAccess access) : path_(path) {
     const std::wstring wide = WidePath(path);
@@ -61,20 +45,20 @@ TSystemFile::TSystemFile(const std::string& path, TFileAccess access) : path_(pa
     HANDLE handle = ::CreateFileW(wide.c_str(), writing ? GENERIC_WRITE : GENERIC_READ, FILE_SHARE_READ, nullptr,
                                   writing ? OPEN_ALWAYS : OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL | (writing ? 0 : FILE_FLAG_SEQUENTIAL_SCAN), nullptr);
-    if (handle == INVALID_HANDLE_VALUE) Fail(static_cast<int>(::GetLastError()));
+    if (handle == INVALID_HANDLE_VALUE) Fail(LastError());
     handle_ = handle;
     BY_HANDLE_FILE_INFORMATION info{};
     if (IsDiskFile(handle) && ::GetFileInformationByHandle(handle, &info) &&
         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         ::CloseHandle(Handle(std::exchange(handle_, nullptr)));
-        Fail(ERROR_ACCESS_DENIED);
+        Fail(TSystemErrorCode(ERROR_ACCESS_DENIED));
     }
 }
 
 TSystemFile TSystemFile::Adopt(unsigned long which) {
     const HANDLE handle = ::GetStdHandle(which);
     // A program started without the stream (a window program's child) has no handle.
-    if (handle == INVALID_HANDLE_VALUE || handle == nullptr) throw FileErrorFromSystemCode(ERROR_INVALID_HANDLE, "-");
+    if (handle == INVALID_HANDLE_VALUE || handle == nullptr) throw FileErrorFromSystemCode(TSystemErrorCode(ERROR_INVALID_HANDLE), "-");
     TSystemFile file;
     file.handle_ = handle;
     file.path_.assign(1, '-');  // the name a command line gives a standard stream
@@ -114,7 +98,7 @@ std::size_t TSystemFile::ReadSome(void* buffer, std::size_t size) {
         const DWORD code = ::GetLastError();
         // The writer of a pipe has closed it: the end of the input.
         if (code == ERROR_BROKEN_PIPE || code == ERROR_HANDLE_EOF) return 0;
-        Fail(static_cast<int>(code));
+        Fail(TSystemErrorCode(code));
     }
     return read;
 }
@@ -124,8 +108,8 @@ void TSystemFile::WriteAll(const void* buffer, std::size_t size) {
     while (size > 0) {
         DWORD written = 0;
         if (!::WriteFile(Handle(handle_), p, static_cast<DWORD>(std::min(size, kLargestTransfer)), &written, nullptr))
-            Fail(static_cast<int>(::GetLastError()));
-        if (written == 0) Fail(ERROR_DISK_FULL);
+            Fail(LastError());
+        if (written == 0) Fail(TSystemErrorCode(ERROR_DISK_FULL));
         p += written;
         size -= written;
     }
@@ -141,8 +125,8 @@ bool TSystemFile::IsSameFile(const TSystemFile& other) const {
     // A file is its volume and its index on it, whatever name, letter case or hard
     // link it was opened by.
     BY_HANDLE_FILE_INFORMATION mine{}, theirs{};
-    if (!::GetFileInformationByHandle(Handle(handle_), &mine)) Fail(static_cast<int>(::GetLastError()));
-    if (!::GetFileInformationByHandle(Handle(other.handle_), &theirs)) other.Fail(static_cast<int>(::GetLastError()));
+    if (!::GetFileInformationByHandle(Handle(handle_), &mine)) Fail(LastError());
+    if (!::GetFileInformationByHandle(Handle(other.handle_), &theirs)) other.Fail(LastError());
     return mine.dwVolumeSerialNumber == theirs.dwVolumeSerialNumber && mine.nFileIndexHigh == theirs.nFileIndexHigh &&
            mine.nFileIndexLow == theirs.nFileIndexLow;
 }
@@ -152,7 +136,7 @@ void TSystemFile::Truncate(std::uint64_t size) {
     LARGE_INTEGER position{};
     position.QuadPart = static_cast<LONGLONG>(size);
     if (!::SetFilePointerEx(Handle(handle_), position, nullptr, FILE_BEGIN) || !::SetEndOfFile(Handle(handle_)))
-        Fail(static_cast<int>(::GetLastError()));
+        Fail(LastError());
 }
 
 void TSystemFile::TruncateQuietly(std::uint64_t size) noexcept {
@@ -168,60 +152,15 @@ void TSystemFile::StartWriteBack(std::uint64_t, std::uint64_t) noexcept {
 void TSystemFile::Sync() {
     // Consoles and pipes hold nothing to force to a disk.
     if (!IsDiskFile(Handle(handle_))) return;
-    if (!::FlushFileBuffers(Handle(handle_))) Fail(static_cast<int>(::GetLastError()));
+    if (!::FlushFileBuffers(Handle(handle_))) Fail(LastError());
 }
 
 void TSystemFile::Close() {
     if (handle_ == nullptr) return;
     // The handle is gone whatever CloseHandle answers, so it is never retried.
-    if (!::CloseHandle(Handle(std::exchange(handle_, nullptr)))) Fail(static_cast<int>(::GetLastError()));
+    if (!::CloseHandle(Handle(std::exchange(handle_, nullptr)))) Fail(LastError());
 }
 
-void TSystemFile::Fail(int code) const { throw FileErrorFromSystemCode(static_cast<DWORD>(code), path_); }
-
-std::optional<std::string> CurrentDirectory() {
-    const DWORD size = ::GetCurrentDirectoryW(0, nullptr);
-    if (size == 0) return std::nullopt;
-    std::wstring current(size, L'\0');
-    const DWORD length = ::GetCurrentDirectoryW(size, current.data());
-    if (length == 0 || length >= size) return std::nullopt;
-    current.resize(length);
-    return Utf8FromWide(current);
-}
-
-std::string AbsolutePath(const std::string& path) {
-    // GetFullPathNameW joins a relative path to the current directory (of its drive,
-    // for "D:name"), or to the current drive's root for "\name", and folds "." and
-    // ".." by their names, without asking the file system; links are not resolved.
-    const std::optional<std::wstring> wide = WideFromUtf8(path);
-    if (!wide || wide->empty()) return path;
-    DWORD size = ::GetFullPathNameW(wide->c_str(), 0, nullptr, nullptr);
-    for (int attempt = 0; attempt < 3 && size != 0; ++attempt) {
-        std::wstring full(size, L'\0');
-        const DWORD length = ::GetFullPathNameW(wide->c_str(), size, full.data(), nullptr);
-        if (length == 0) break;
-        if (length < size) {
-            full.resize(length);
-            return Utf8FromWide(full);
-        }
-        size = length;  // the current directory changed in between
-    }
-    return path;
-}
-
-bool RegularFileExists(const std::string& path) {
-    const std::optional<std::wstring> wide = WideFromUtf8(path);
-    if (!wide) return false;
-    // Opened for no access at all, which only asks for its attributes; the open
-    // follows links, so that a dangling link counts as missing.
-    HANDLE handle = ::CreateFileW(wide->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return false;
-    BY_HANDLE_FILE_INFORMATION info{};
-    const bool regular = ::GetFileInformationByHandle(handle, &info) &&
-                         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && IsDiskFile(handle);
-    ::CloseHandle(handle);
-    return regular;
-}
+void TSystemFile::Fail(TSystemErrorCode code) const { throw FileErrorFromSystemCode(code, path_); }
 
 }  // namespace transformacja

@@ -1,11 +1,13 @@
 #pragma once
 // An open file of the operating system, owned by one object; every failure is raised as
-// TFileError naming the file. One implementation per system: posix_file.cpp,
-// windows_file.cpp (chosen by CMake). Paths are UTF-8 on every system.
+// TFileError naming the file. One implementation per system: posix/system_file.cpp,
+// windows/system_file.cpp. Paths are UTF-8 on every system.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "platform/file_error.h"
 
 namespace transformacja {
 
@@ -63,7 +65,7 @@ public:
     void Close();
 
 private:
-    [[noreturn]] void Fail(int code) const;
+    [[noreturn]] void Fail(TSystemErrorCode code) const;
 #ifdef _WIN32
     static TSystemFile Adopt(unsigned long which);  // STD_INPUT_HANDLE, STD_OUTPUT_HANDLE
     void* handle_ = nullptr;  // HANDLE; nullptr when closed

@@ -1,5 +1,4 @@
-// The file layer on POSIX systems: TSystemFile on a file descriptor, and the questions
-// of paths.h that only the system can answer.
+// TSystemFile on POSIX systems: a file descriptor.
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -7,13 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
-#include <system_error>
+#include <optional>
 #include <utility>
 
-#include "files/file_error.h"
-#include "files/paths.h"
-#include "files/system_file.h"
+#include "platform/file_error.h"
+#include "platform/system_file.h"
 
 namespace transformacja {
 
@@ -27,17 +24,23 @@ int OpenFlags(TFileAccess access) {
     return O_RDONLY;
 }
 
-// The error of an attempt to open path, or 0 once fd is a usable file for access.
-int CheckOpened(int fd, TFileAccess access) {
+// The error code of the failed call just made.
+TSystemErrorCode LastError() { return TSystemErrorCode(static_cast<unsigned long>(errno)); }
+
+// The failure of an attempt to open path as fd, or nothing once fd is a usable file for
+// access.
+std::optional<TFileError> OpenedFileFailure(int fd, TFileAccess access, const std::string& path) {
     struct stat info {};
-    if (::fstat(fd, &info) != 0) return errno;
-    if (S_ISDIR(info.st_mode)) return EISDIR;
+    if (::fstat(fd, &info) != 0) return FileErrorFromSystemCode(LastError(), path);
+    if (S_ISDIR(info.st_mode)) return FileErrorFromSystemCode(TSystemErrorCode(EISDIR), path);
     // A lock of the whole open file, which another run writing the same result holds
     // too; a reader ignores it. flock locks belong to the open file, so a second open
     // in the same process is refused as well.
-    if (access == TFileAccess::WriteExclusive && ::flock(fd, LOCK_EX | LOCK_NB) != 0)
-        return errno == EWOULDBLOCK ? -SharingViolationCode : errno;
-    return 0;
+    if (access == TFileAccess::WriteExclusive && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) return TFileError(SharingViolationCode, path);
+        return FileErrorFromSystemCode(LastError(), path);
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -46,16 +49,15 @@ TSystemFile::TSystemFile(const std::string& path, TFileAccess access) : path_(pa
     do {
         fd_ = ::open(path.c_str(), OpenFlags(access) | O_CLOEXEC, 0666);
     } while (fd_ < 0 && errno == EINTR);
-    if (fd_ < 0) Fail(errno);
-    if (const int err = CheckOpened(fd_, access); err != 0) {
+    if (fd_ < 0) Fail(LastError());
+    if (std::optional<TFileError> failure = OpenedFileFailure(fd_, access, path_)) {
         ::close(std::exchange(fd_, -1));
-        if (err == -SharingViolationCode) throw TFileError(SharingViolationCode, path_);
-        Fail(err);
+        throw *failure;
     }
 }
 
 TSystemFile TSystemFile::Adopt(int fd) {
-    if (::fcntl(fd, F_GETFD) < 0) throw FileErrorFromErrno(errno, "-");
+    if (::fcntl(fd, F_GETFD) < 0) throw FileErrorFromSystemCode(LastError(), "-");
     TSystemFile file;
     file.fd_ = fd;
     file.path_.assign(1, '-');  // the name a command line gives a standard stream
@@ -92,7 +94,7 @@ std::size_t TSystemFile::ReadSome(void* buffer, std::size_t size) {
     for (;;) {
         ssize_t n = ::read(fd_, buffer, size);
         if (n >= 0) return static_cast<std::size_t>(n);
-        if (errno != EINTR) Fail(errno);
+        if (errno != EINTR) Fail(LastError());
     }
 }
 
@@ -102,9 +104,9 @@ void TSystemFile::WriteAll(const void* buffer, std::size_t size) {
         ssize_t n = ::write(fd_, p, size);
         if (n < 0) {
             if (errno == EINTR) continue;
-            Fail(errno);
+            Fail(LastError());
         }
-        if (n == 0) Fail(ENOSPC);
+        if (n == 0) Fail(TSystemErrorCode(ENOSPC));
         p += n;
         size -= static_cast<std::size_t>(n);
     }
@@ -118,13 +120,13 @@ std::uint64_t TSystemFile::Size() const {
 
 bool TSystemFile::IsSameFile(const TSystemFile& other) const {
     struct stat mine {}, theirs {};
-    if (::fstat(fd_, &mine) != 0) Fail(errno);
-    if (::fstat(other.fd_, &theirs) != 0) other.Fail(errno);
+    if (::fstat(fd_, &mine) != 0) Fail(LastError());
+    if (::fstat(other.fd_, &theirs) != 0) other.Fail(LastError());
     return mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
 }
 
 void TSystemFile::Truncate(std::uint64_t size) {
-    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) Fail(errno);
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) Fail(LastError());
 }
 
 void TSystemFile::TruncateQuietly(std::uint64_t size) noexcept {
@@ -142,35 +144,16 @@ void TSystemFile::StartWriteBack(std::uint64_t from, std::uint64_t to) noexcept 
 
 void TSystemFile::Sync() {
     // Devices and pipes cannot be synced; that is no failure of the data.
-    if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) Fail(errno);
+    if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) Fail(LastError());
 }
 
 void TSystemFile::Close() {
     if (fd_ < 0) return;
     // The descriptor is gone after close(2) whatever it answers, so it is never retried.
     int rc = ::close(std::exchange(fd_, -1));
-    if (rc != 0 && errno != EINTR) Fail(errno);
+    if (rc != 0 && errno != EINTR) Fail(LastError());
 }
 
-void TSystemFile::Fail(int code) const { throw FileErrorFromErrno(code, path_); }
-
-std::optional<std::string> CurrentDirectory() {
-    std::error_code error;
-    std::filesystem::path current = std::filesystem::current_path(error);
-    if (error || current.empty()) return std::nullopt;
-    return current.string();
-}
-
-std::string AbsolutePath(const std::string& path) {
-    if (!path.empty() && path.front() == '/') return path;
-    const std::optional<std::string> current = CurrentDirectory();
-    if (!current) return path;
-    return (std::filesystem::path(*current) / path).string();
-}
-
-bool RegularFileExists(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
+void TSystemFile::Fail(TSystemErrorCode code) const { throw FileErrorFromSystemCode(code, path_); }
 
 }  // namespace transformacja

@@ -1,6 +1,8 @@
 #pragma once
-// The one exception type of the program: a failure of the file system. Failures of
-// the user's data are values, never exceptions.
+// The one exception type of the program: a failure of the file system, raised by the
+// system layer and by the file formats above it. Failures of the user's data are
+// values, never exceptions. The mapping of the system's codes is the system's own:
+// posix/file_error.cpp, windows/file_error.cpp.
 
 #include <cstdint>
 #include <stdexcept>
@@ -63,16 +65,26 @@ decltype(auto) LocateFailure(TFileRole role, TFileStep step, Work&& work) {
 // The message of the error table for a code.
 std::string FileErrorMessage(int code);
 
-// The failure for errno err on path: errors of the table map by meaning, any other
-// keeps its errno as the code and shows "I/O error N".
-TFileError FileErrorFromErrno(int err, const std::string& path);
+// "I/O error N": the message of a system code the table has no words for, whatever
+// words the table has for the same number.
+std::string IoErrorMessage(std::int64_t code);
 
-#ifdef _WIN32
-// The failure for the Windows error code on path: the codes of the table are the
-// system's own; the other codes of a bad or too long path and both disk-full codes
-// show as the table shows them; any other code is "I/O error N" (windows_file.cpp).
-TFileError FileErrorFromSystemCode(unsigned long code, const std::string& path);
-#endif
+// An error code as the system reported it: errno on POSIX, GetLastError() on Windows.
+// A type of its own, so that it is never taken for a code of the error table.
+class TSystemErrorCode {
+public:
+    constexpr explicit TSystemErrorCode(unsigned long value) noexcept : value_(value) {}
+    constexpr unsigned long Value() const noexcept { return value_; }
+
+private:
+    unsigned long value_;
+};
+
+// The failure for the system's error code on path, one mapping per system. POSIX:
+// errors of the table map by meaning. Windows: the codes of the table are the system's
+// own, and the other codes of a bad or too long path and both disk-full codes show as
+// the table shows them. Any other code is kept as the code and shows "I/O error N".
+TFileError FileErrorFromSystemCode(TSystemErrorCode code, const std::string& path);
 
 // The text of the error box: the message with a full stop appended when its last
 // character sorts after the full stop (letters and digits do).
