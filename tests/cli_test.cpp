@@ -53,9 +53,11 @@ TEST_F(CliTest, ConvertsWithTheControlFilesOfTheCurrentDirectory) {
 
 TEST_F(CliTest, ResultBytesDoNotDependOnTheThreadCount) {
     std::string content;
-    for (int i = 0; i < 6000; ++i)
-        content += std::string("P") + std::to_string(i) + " " + std::to_string(5633500 + i * 11.0625) + " " +
-                   std::to_string(8365900 + i * 9.03125) + "\n";
+    // Appended piece by piece: GCC 12 warns of "P" + ... falsely (-Wrestrict).
+    for (int i = 0; i < 6000; ++i) {
+        content.append("P").append(std::to_string(i)).append(" ").append(std::to_string(5633500 + i * 11.0625));
+        content.append(" ").append(std::to_string(8365900 + i * 9.03125)).append("\n");
+    }
     WriteFile(lists / "p2000.txt", content);
     ASSERT_EQ(Cli({"2000-1965", lists / "p2000.txt"}, base.Path().string(), -1, "1").ExitStatus, ExitConverted);
     const std::string single = ReadFile(lists / "wynik_1965.txt");
