@@ -82,6 +82,13 @@ std::string FullControlFile(const TDirectionProfile& profile, const std::vector<
     return EncodeControlFile(records);
 }
 
+void WriteControlFiles(const std::string& dir) {
+    WriteFile(ControlFilePath(dir, Profile1965To2000()),
+              EncodeControlFile(GridRecords(Profile1965To2000(), ControlCapacity, 0.1, -0.2)));
+    WriteFile(ControlFilePath(dir, Profile2000To1965()),
+              EncodeControlFile(GridRecords(Profile2000To1965(), ControlCapacity, -0.1, 0.2)));
+}
+
 #ifndef _WIN32
 TProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
                           const TProcessOptions& options, const TProcessStreams& streams) {

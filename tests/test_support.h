@@ -47,6 +47,12 @@ std::vector<TControlRecord> GridRecords(const TDirectionProfile& profile, std::s
 // profile's grid (correction (0, 0)) as make ControlCapacity records in all.
 std::string FullControlFile(const TDirectionProfile& profile, const std::vector<TControlRecord>& first);
 
+// Writes both control files, dost65.bin and dost20.bin, into dir: ControlCapacity
+// records of GridRecords each, with corrections of both signs that differ by
+// direction, (0.1, -0.2) and (-0.1, 0.2), so that a result shows its own control file
+// was applied.
+void WriteControlFiles(const std::string& dir);
+
 // A table holding these records in order (at most ControlCapacity).
 std::unique_ptr<TControlTable> TableFromRecords(const std::vector<TControlRecord>& records);
 

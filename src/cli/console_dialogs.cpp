@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "files/console.h"
-#include "files/paths.h"
+#include "platform/console.h"
+#include "platform/paths.h"
 
 namespace transformacja {
 

@@ -12,22 +12,21 @@
 #include <string_view>
 
 #include "cli/console_dialogs.h"
-#include "files/console.h"
-#include "files/file_error.h"
-#include "files/paths.h"
+#include "cli/exit_status.h"
+#include "platform/console.h"
+#include "platform/file_error.h"
+#include "platform/paths.h"
 #include "run/transformation_run.h"
+#include "transformacja_version.h"
 
 namespace {
 
-constexpr int kExitConverted = 0;
-constexpr int kExitRefused = 1;
-constexpr int kExitFileFailure = 2;
-constexpr int kExitUsage = 64;
-constexpr int kExitInternal = 70;
+using transformacja::ExitConverted;
+using transformacja::ExitFileFailure;
+using transformacja::ExitInternal;
+using transformacja::ExitRefused;
+using transformacja::ExitUsage;
 
-#ifndef TRANSFORMACJA_VERSION
-#error "the build defines TRANSFORMACJA_VERSION, the project's version"
-#endif
 constexpr const char* kVersionLine = "transformacja-cli " TRANSFORMACJA_VERSION "\n";
 
 constexpr const char* kUsage =
@@ -70,7 +69,7 @@ std::optional<unsigned> ThreadsFromEnvironment() {
 
 int UsageError() {
     std::fputs(kUsage, stderr);
-    return kExitUsage;
+    return ExitUsage;
 }
 
 }  // namespace
@@ -87,11 +86,11 @@ int main(int argc, char** argv) {
 #endif
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         std::fputs(kUsage, stdout);
-        return kExitConverted;
+        return ExitConverted;
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         std::fputs(kVersionLine, stdout);
-        return kExitConverted;
+        return ExitConverted;
     }
     if (argc != 3) return UsageError();
     const transformacja::TDirectionProfile* profile = ProfileNamed(argv[1]);
@@ -100,7 +99,7 @@ int main(int argc, char** argv) {
     if (!threads) {
         std::fprintf(stderr, "transformacja-cli: TRANSFORMACJA_THREADS=%s is not a whole number from 1 to %u\n",
                      std::getenv("TRANSFORMACJA_THREADS"), kMostThreads);
-        return kExitUsage;
+        return ExitUsage;
     }
 
     try {
@@ -115,18 +114,19 @@ int main(int argc, char** argv) {
                    : transformacja::RunTransformation(*profile, baseDir, dialogs, *threads);
         // A message that did not reach its reader is no success, as in any tool.
         if (const int err = dialogs.BoxesError(); err != 0) {
-            const transformacja::TFileError failure = transformacja::FileErrorFromErrno(err, "-");
+            const transformacja::TFileError failure = transformacja::FileErrorFromSystemCode(
+                transformacja::TSystemErrorCode(static_cast<unsigned long>(err)), "-");
             std::fprintf(stderr, "transformacja-cli: messages not written: %s\n",
                          transformacja::ErrorBoxText(failure.what()).c_str());
-            return kExitFileFailure;
+            return transformacja::ExitFileFailure;
         }
-        return outcome == transformacja::TRunOutcome::Converted ? kExitConverted : kExitRefused;
+        return outcome == transformacja::TRunOutcome::Converted ? ExitConverted : ExitRefused;
     } catch (const transformacja::TFileError& e) {
         std::fprintf(stderr, "%s\n", transformacja::ErrorBoxText(e.what()).c_str());
         transformacja::PrintDetail(transformacja::FileFailureDetail(e));
-        return kExitFileFailure;
+        return ExitFileFailure;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "transformacja-cli: %s\n", e.what());
-        return kExitInternal;
+        return ExitInternal;
     }
 }
