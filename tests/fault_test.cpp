@@ -502,9 +502,13 @@ TEST_F(FaultTest, ResultNameThatLeadsToAControlFile) {
     // The office keeps both control files beside the program; a result name that leads
     // to either, by a link or a second name, must not empty it or fill it with lines.
     std::vector<TFaultCase> cases;
+    std::error_code noHardLinks;
+    fs::create_hard_link(base / "dost65.bin", lists / "proba.bin", noHardLinks);
+    fs::remove(lists / "proba.bin");
+    if (noHardLinks) std::printf("[   NOTE   ] no hard links here (%s): those cases are left out\n", noHardLinks.message().c_str());
     for (const char* control : {"dost65.bin", "dost20.bin"}) {
         for (const bool symbolic : {true, false}) {
-            if (symbolic && !fixtures::SymlinksPossible()) continue;
+            if (symbolic ? !fixtures::SymlinksPossible() : static_cast<bool>(noHardLinks)) continue;
             cases.push_back({.Name = std::string(symbolic ? "a link" : "a hard link") + " to " + control,
                              .Prepare = [this, control, symbolic] {
                                  TPrepared p = List("punkty.txt", kGoodLine + "\n");
