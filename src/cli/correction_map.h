@@ -3,7 +3,8 @@
 // the grid's closure as a shaded field, the control points coloured by the size of
 // their correction, the corrections as vectors, the flagged records marked; a title
 // with the files' names and the start of their SHA-256, and legends in millimetres.
-// Each control point is one <circle> element and nothing else is drawn as a circle.
+// Each control point of a file is one <circle> element of the group "punkty-1965" or
+// "punkty-2000", which holds nothing else.
 
 #include <string>
 
