@@ -15,8 +15,8 @@ constexpr double kPad = 20;              // around the drawing and between its p
 constexpr double kTitleHeight = 64;
 constexpr double kCaptionHeight = 22;
 constexpr double kLegendHeight = 150;
-constexpr double kPointRadius = 1.6;
-constexpr double kFlagHalf = 4;
+constexpr double kPointRadius = 1.8;
+constexpr double kFlagHalf = 6;
 
 // Eight colours from dark blue to yellow, even in lightness, readable in grey print.
 constexpr std::array<const char*, 8> kCorrectionColours = {
@@ -204,9 +204,10 @@ void DrawPanel(TSvg& svg, const TControlCheck& check, const TPanel& panel, const
     for (std::size_t i = 0; i < f.Records.size(); ++i) {
         if (!Drawable(f.Records[i]) || !IsFlagged(check, f, i)) continue;
         flags += "M" + Num(panel.PageX(f.Records[i].Y) - kFlagHalf) + " " + Num(panel.PageY(f.Records[i].X) - kFlagHalf) +
-                 "h8v8h-8z";
+                 "h" + Num(2 * kFlagHalf) + "v" + Num(2 * kFlagHalf) + "h" + Num(-2 * kFlagHalf) + "z";
     }
-    if (!flags.empty()) svg.Raw("<path class=\"flag\" d=\"" + flags + "\"/>\n");
+    // Red on a white halo, to stand out on dark points and on the red of a large closure.
+    if (!flags.empty()) svg.Raw("<path class=\"halo\" d=\"" + flags + "\"/>\n<path class=\"flag\" d=\"" + flags + "\"/>\n");
     if (check.PairChecked && !panel.Closure->Grid.empty()) {
         const double x = panel.PageX(panel.Closure->Worst.Y), y = panel.PageY(panel.Closure->Worst.X);
         svg.Raw("<path class=\"worst\" d=\"M" + Num(x - 7) + " " + Num(y - 7) + "l14 14M" + Num(x - 7) + " " +
@@ -242,10 +243,12 @@ void DrawLegend(TSvg& svg, const TCorrectionScale& scale, double left, double to
         svg.Text(x + 17, closureTop + 19, kClosureLabels[i]);
     }
     const double marksTop = closureTop + 46;
-    const double reference = 0.1 * scale.VectorScale / kMetresPerPixel;
+    // The reference vector: as long as the colours reach.
+    const double referenceMetres = scale.BinMetres * static_cast<double>(kCorrectionColours.size());
+    const double reference = referenceMetres * scale.VectorScale / kMetresPerPixel;
     svg.Raw("<path class=\"v\" d=\"M" + Num(left) + " " + Num(marksTop) + "h" + Num(reference) + "\"/>\n");
     svg.Text(left + reference + 8, marksTop + 4,
-             "wektor poprawki 100 mm (skala wektorów 1 : " + FixedDecimal(scale.VectorScale, 0) +
+             "wektor poprawki " + FixedDecimal(1000 * referenceMetres, 0) + " mm (skala wektorów 1 : " + FixedDecimal(scale.VectorScale, 0) +
                  ", 1 mm poprawki = " + FixedDecimal(scale.VectorScale / 1000, 1) + " m na mapie; północ w górę)");
     const double row = marksTop + 24;
     svg.Raw("<path class=\"flag\" d=\"M" + Num(left) + " " + Num(row - 8) + "h8v8h-8z\"/>\n");
@@ -282,7 +285,7 @@ std::string CorrectionMapSvg(const TControlCheck& check) {
                         ".frame{fill:#fff;stroke:#888;stroke-width:1}\n"
                         ".box{fill:none;stroke:#000;stroke-width:1.5}\n"
                         ".v{fill:none;stroke:#333;stroke-width:0.6;stroke-opacity:0.7}\n"
-                        ".flag{fill:none;stroke:#e00;stroke-width:1.6}\n"
+                        ".flag{fill:none;stroke:#e00;stroke-width:2}.halo{fill:none;stroke:#fff;stroke-width:4.5}\n"
                         ".worst{fill:none;stroke:#000;stroke-width:2}\n"
                         ".bar{stroke:#000;stroke-width:3}\n";
     for (std::size_t i = 0; i < kCorrectionColours.size(); ++i)
