@@ -134,6 +134,9 @@ TEST_F(ControlCheckTest, SampleFilesAreSound) {
 
 // The digests of the samples as the system's own tool gives them.
 TEST_F(ControlCheckTest, DigestsOfTheSamplesAreThoseOfSha256sum) {
+#ifdef _WIN32
+    GTEST_SKIP() << "sha256sum is a program of the Linux side";
+#endif
     if (!std::filesystem::exists("/usr/bin/sha256sum")) GTEST_SKIP() << "no sha256sum on this system";
     for (const char* name : {"dost65.bin", "dost20.bin"}) {
         SCOPED_TRACE(name);
