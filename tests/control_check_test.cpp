@@ -161,6 +161,9 @@ TEST_F(ControlCheckTest, DamagedPairsAreNamed) {
         {"one correction 5 m off",
          [](const std::string& b) { return Changed(b, [](std::size_t i, TControlRecord& r) { if (i == 4999) r.DX += 5; }); },
          same, 1, "dost65.bin: poprawki odstające od sąsiednich: 1, rekordy nr 5000 "},
+        {"one correction 50 mm off",
+         [](const std::string& b) { return Changed(b, [](std::size_t i, TControlRecord& r) { if (i == 300) r.DY += 0.05; }); },
+         same, 1, "dost65.bin: poprawki odstające od sąsiednich: 1, rekordy nr 301 "},
         {"one NaN", same,
          [](const std::string& b) {
              return Changed(b, [](std::size_t i, TControlRecord& r) {
@@ -194,6 +197,8 @@ TEST_F(ControlCheckTest, DamagedPairsAreNamed) {
          same, 1, "dost65.bin: powtórzone punkty: 1, rekordy nr 12 = 11"},
         {"trailing bytes", [](const std::string& b) { return b + std::string(20, '\0'); }, same, 1,
          "dost65.bin: 20 bajtów niepełnego rekordu"},
+        {"two records too many", [](const std::string& b) { return b + b.substr(0, 2 * ControlRecordSize); }, same, 1,
+         "dost65.bin: 2 rekordy ponad 10121; przebieg czyta tylko pierwsze 10121"},
         {"no 2000 file", same, [](const std::string&) { return std::string(); }, 2,
          "dost20.bin: brak pliku sterującego"},
     };
