@@ -52,6 +52,9 @@ private:
     std::string text_;
 };
 
+// The directory the pair's lines name; "." when the system could not tell it.
+std::string DirectoryLabel(const TControlCheck& check) { return check.BaseDir.empty() ? "." : check.BaseDir; }
+
 void ReportSize(TReport& r, const TFileCheck& f) {
     r.Line(f.Path, Count(f.Size, "bajt", "bajty", "bajtów") + ", " +
                        Count(f.WholeRecords, "pełny rekord", "pełne rekordy", "pełnych rekordów") + " po 32 bajty");
@@ -69,6 +72,7 @@ void ReportSize(TReport& r, const TFileCheck& f) {
 }
 
 void ReportValues(TReport& r, const TFileCheck& f) {
+    if (f.Records.empty()) return;
     if (f.NonFinite.empty())
         r.Line(f.Path, "wszystkie wartości są liczbami skończonymi");
     else
@@ -131,9 +135,11 @@ void ReportPlaces(TReport& r, const TFileCheck& f) {
     }
 }
 
-void ReportFile(TReport& r, const TFileCheck& f) {
+void ReportFile(TReport& r, const TFileCheck& f, const std::string& baseDir) {
     if (f.State == TFileState::Missing) {
-        r.Line(f.Path, "brak pliku sterującego");
+        // As a run says it (a directory the system could not tell included).
+        const TEndingDetail missing = NoControlFileDetail(*f.Profile, baseDir);
+        r.Line(missing.File, missing.Text);
         return;
     }
     if (f.State == TFileState::Unreadable && f.Sha256.empty()) {
@@ -162,7 +168,7 @@ void ReportPair(TReport& r, const TControlCheck& check) {
     const TFileCheck& f65 = check.File1965;
     const TFileCheck& f20 = check.File2000;
     if (!check.PairChecked) {
-        r.Line(check.BaseDir, "para plików nie została sprawdzona: potrzeba obu plików, każdego w swoim układzie");
+        r.Line(DirectoryLabel(check), "para plików nie została sprawdzona: potrzeba obu plików, każdego w swoim układzie");
         return;
     }
     const TRecordPairing& p = check.Pairing;
@@ -211,10 +217,10 @@ std::string VerdictText(TCheckVerdict verdict) {
 
 std::string ControlCheckReport(const TControlCheck& check) {
     TReport r;
-    ReportFile(r, check.File1965);
-    ReportFile(r, check.File2000);
+    ReportFile(r, check.File1965, check.BaseDir);
+    ReportFile(r, check.File2000, check.BaseDir);
     ReportPair(r, check);
-    r.Line(check.BaseDir, "wynik: " + VerdictText(Verdict(check)));
+    r.Line(DirectoryLabel(check), "wynik: " + VerdictText(Verdict(check)));
     return std::move(r).Text();
 }
 
