@@ -159,10 +159,18 @@ TEST_F(ControlCheckTest, DamagedPairsAreNamed) {
          "dost65.bin: punkty leżą w układzie 2000, a nie 1965"},
         {"big-endian", BigEndian, same, 2, "dost65.bin: wartości mają sens po odwróceniu kolejności bajtów"},
         {"one correction 5 m off",
-         [](const std::string& b) { return Changed(b, [](std::size_t i, TControlRecord& r) { if (i == 4999) r.DX += 5; }); },
+         [](const std::string& b) {
+             return Changed(b, [](std::size_t i, TControlRecord& r) {
+                 if (i == 4999) r.DX += 5;
+             });
+         },
          same, 1, "dost65.bin: poprawki odstające od sąsiednich: 1, rekordy nr 5000 "},
         {"one correction 50 mm off",
-         [](const std::string& b) { return Changed(b, [](std::size_t i, TControlRecord& r) { if (i == 300) r.DY += 0.05; }); },
+         [](const std::string& b) {
+             return Changed(b, [](std::size_t i, TControlRecord& r) {
+                 if (i == 300) r.DY += 0.05;
+             });
+         },
          same, 1, "dost65.bin: poprawki odstające od sąsiednich: 1, rekordy nr 301 "},
         {"one NaN", same,
          [](const std::string& b) {
@@ -176,7 +184,8 @@ TEST_F(ControlCheckTest, DamagedPairsAreNamed) {
         {"shifted grid", same,
          [](const std::string& b) { return Changed(b, [](std::size_t, TControlRecord& r) { r.Y += 700; }); }, 1,
          "jeden z plików pochodzi z przesuniętej siatki"},
-        {"text", [](const std::string&) {
+        {"text",
+         [](const std::string&) {
              std::string text;
              while (text.size() < ControlCapacity * ControlRecordSize) text += "1021 5530000.00 4736000.00 słup\r\n";
              return text;
@@ -192,7 +201,9 @@ TEST_F(ControlCheckTest, DamagedPairsAreNamed) {
         {"a repeated point",
          [](const std::string& b) {
              const std::vector<TControlRecord> records = Decode(b);
-             return Changed(b, [&](std::size_t i, TControlRecord& r) { if (i == 10) r = records[11]; });
+             return Changed(b, [&](std::size_t i, TControlRecord& r) {
+                 if (i == 10) r = records[11];
+             });
          },
          same, 1, "dost65.bin: powtórzone punkty: 1, rekordy nr 12 = 11"},
         {"trailing bytes", [](const std::string& b) { return b + std::string(20, '\0'); }, same, 1,
@@ -221,7 +232,10 @@ TEST_F(ControlCheckTest, WrongArgumentsAndAMapThatWouldReplaceAControlFile) {
         std::vector<std::string> args;
         int status;
     };
-    const Case cases[] = {{{"--mapa"}, 64}, {{"--mapa", ""}, 64}, {{"extra"}, 64}, {{"--mapa", "a.svg", "b"}, 64},
+    const Case cases[] = {{{"--mapa"}, 64},
+                          {{"--mapa", ""}, 64},
+                          {{"extra"}, 64},
+                          {{"--mapa", "a.svg", "b"}, 64},
                           {{"--mapa", "dost65.bin"}, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.empty() ? "" : c.args.back());
@@ -328,7 +342,11 @@ TEST_F(ControlCheckTest, MapIsWellFormedWithOneMarkerPerControlPoint) {
     const Case cases[] = {
         {"samples", sample65, sample20, 0},
         {"one correction 5 m off",
-         Changed(sample65, [](std::size_t i, TControlRecord& r) { if (i == 4999) r.DX += 5; }), sample20, 1},
+         Changed(sample65,
+                 [](std::size_t i, TControlRecord& r) {
+                     if (i == 4999) r.DX += 5;
+                 }),
+         sample20, 1},
         {"big-endian", BigEndian(sample65), sample20, 2},
     };
     for (const Case& c : cases) {

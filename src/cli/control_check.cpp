@@ -55,6 +55,27 @@ TSpread SpreadOf(std::vector<double> values) {
     return s;
 }
 
+// Whether the bytes a run would load are a text, or records in the other byte order.
+void NoteForeignLayout(TFileCheck& file, const std::vector<unsigned char>& kept) {
+    const std::size_t records = file.Records.size();
+    constexpr std::size_t kTextProbe = 256;
+    const std::size_t probe = std::min(kept.size(), kTextProbe);
+    // Text: tabs, line ends and printable characters (UTF-8 among them), no other control byte.
+    const auto textByte = [](unsigned char c) {
+        return c == '\t' || c == '\n' || c == '\r' || (c >= 0x20 && c != 0x7F);
+    };
+    file.LooksLikeText =
+        probe > 0 && std::all_of(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(probe), textByte);
+    std::size_t plausibleSwapped = 0;
+    for (std::size_t i = 0; i < records; ++i) {
+        std::array<unsigned char, ControlRecordSize> swapped;
+        for (std::size_t v = 0; v < 4; ++v)
+            for (std::size_t b = 0; b < 8; ++b) swapped[v * 8 + b] = kept[i * ControlRecordSize + v * 8 + 7 - b];
+        if (IsPlausible(DecodeControlRecord(swapped.data()))) ++plausibleSwapped;
+    }
+    file.BigEndianPlausible = records > 0 && 2 * plausibleSwapped > records;
+}
+
 // Reads the whole file: its size, its digest and the records a run would load.
 void ReadControlBytes(TFileCheck& file, const std::string& baseDir) {
     TSystemFile f = OpenControlFile(baseDir, *file.Profile);
@@ -80,20 +101,7 @@ void ReadControlBytes(TFileCheck& file, const std::string& baseDir) {
     file.Records.reserve(records);
     for (std::size_t i = 0; i < records; ++i)
         file.Records.push_back(DecodeControlRecord(kept.data() + i * ControlRecordSize));
-
-    constexpr std::size_t kTextProbe = 256;
-    const std::size_t probe = std::min(kept.size(), kTextProbe);
-    // Text: tabs, line ends and printable characters (UTF-8 among them), no other control byte.
-    const auto textByte = [](unsigned char c) { return c == '\t' || c == '\n' || c == '\r' || (c >= 0x20 && c != 0x7F); };
-    file.LooksLikeText = probe > 0 && std::all_of(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(probe), textByte);
-    std::size_t plausibleSwapped = 0;
-    for (std::size_t i = 0; i < records; ++i) {
-        std::array<unsigned char, ControlRecordSize> swapped;
-        for (std::size_t v = 0; v < 4; ++v)
-            for (std::size_t b = 0; b < 8; ++b) swapped[v * 8 + b] = kept[i * ControlRecordSize + v * 8 + 7 - b];
-        if (IsPlausible(DecodeControlRecord(swapped.data()))) ++plausibleSwapped;
-    }
-    file.BigEndianPlausible = records > 0 && 2 * plausibleSwapped > records;
+    NoteForeignLayout(file, kept);
 }
 
 // The k nearest other points of each point, found through a grid of buckets: for point
@@ -218,7 +226,8 @@ void AnalyseRecords(TFileCheck& file) {
         return;
     }
     file.Content = 2 * ownSystem > plausible ? TFileContent::OwnSystem : TFileContent::OtherSystem;
-    const TDirectionProfile& box = file.Content == TFileContent::OwnSystem ? *file.Profile : OtherProfile(*file.Profile);
+    const TDirectionProfile& box =
+        file.Content == TFileContent::OwnSystem ? *file.Profile : OtherProfile(*file.Profile);
 
     std::vector<std::size_t> considered;
     std::vector<TPlanePoint> points;
@@ -227,10 +236,14 @@ void AnalyseRecords(TFileCheck& file) {
         const TControlRecord& r = records[i];
         if (!IsFinite(r)) continue;
         const double d = DistanceToBox(box, r.X, r.Y);
-        if (InBox(box, r.X, r.Y)) ++file.Inside;
-        else if (d <= kCloseToBoxMetres) ++file.WithinClose;
-        else if (d <= kMarginMetres) ++file.WithinMargin;
-        else file.Outside.push_back(i);
+        if (InBox(box, r.X, r.Y))
+            ++file.Inside;
+        else if (d <= kCloseToBoxMetres)
+            ++file.WithinClose;
+        else if (d <= kMarginMetres)
+            ++file.WithinMargin;
+        else
+            file.Outside.push_back(i);
         if (!IsPlausible(r)) continue;
         considered.push_back(i);
         points.push_back({r.X, r.Y});
@@ -273,10 +286,14 @@ TFileCheck CheckFile(const std::string& baseDir, const TDirectionProfile& profil
         return file;
     }
     AnalyseRecords(file);
-    if (file.WholeRecords < ControlCapacity) file.State = TFileState::Short;
-    else if (!file.NonFinite.empty()) file.State = TFileState::NonFinite;
-    else if (file.Content == TFileContent::NotCoordinates) file.State = TFileState::Implausible;
-    else file.State = TFileState::Usable;
+    if (file.WholeRecords < ControlCapacity)
+        file.State = TFileState::Short;
+    else if (!file.NonFinite.empty())
+        file.State = TFileState::NonFinite;
+    else if (file.Content == TFileContent::NotCoordinates)
+        file.State = TFileState::Implausible;
+    else
+        file.State = TFileState::Usable;
     if (file.State != TFileState::Usable) return file;
     // The table as a run loads it, from the run's own loader.
     try {

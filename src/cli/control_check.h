@@ -63,12 +63,12 @@ inline constexpr double kShiftTolerance = 0.01;
 inline constexpr std::size_t kFirstFew = 5;
 
 enum class TFileState {
-    Usable,        // read whole, records and values fit for a run
-    Missing,       // no regular file of that name
-    Unreadable,    // could not be opened or read
-    Short,         // fewer than ControlCapacity whole records: a run refuses it
-    NonFinite,     // a NaN or an infinity among the values a run would load
-    Implausible,   // the values are not coordinates of either system
+    Usable,       // read whole, records and values fit for a run
+    Missing,      // no regular file of that name
+    Unreadable,   // could not be opened or read
+    Short,        // fewer than ControlCapacity whole records: a run refuses it
+    NonFinite,    // a NaN or an infinity among the values a run would load
+    Implausible,  // the values are not coordinates of either system
 };
 
 enum class TFileContent {
@@ -97,8 +97,8 @@ struct TFileCheck {
 
     std::vector<std::size_t> NonFinite;  // record indices (from 0)
     TFileContent Content = TFileContent::OwnSystem;
-    bool LooksLikeText = false;      // the first bytes are printable text
-    bool BigEndianPlausible = false; // the values make sense read in the other byte order
+    bool LooksLikeText = false;       // the first bytes are printable text
+    bool BigEndianPlausible = false;  // the values make sense read in the other byte order
 
     // Of the finite records, by distance from the box of the file's own system.
     std::size_t Inside = 0, WithinClose = 0, WithinMargin = 0;

@@ -13,7 +13,6 @@ namespace transformacja {
 
 namespace {
 
-
 std::string Millimetres(double metres) { return FixedDecimal(1000.0 * metres, 1) + " mm"; }
 
 std::string Count(std::uint64_t n, std::string_view one, std::string_view few, std::string_view many) {
@@ -76,8 +75,9 @@ void ReportValues(TReport& r, const TFileCheck& f) {
     if (f.NonFinite.empty())
         r.Line(f.Path, "wszystkie wartości są liczbami skończonymi");
     else
-        r.Line(f.Path, "wartość nieskończona lub NaN w " + Count(f.NonFinite.size(), "rekordzie", "rekordach", "rekordach") +
-                           ", nr " + RecordNumbers(f.NonFinite) + "; przebieg transformacji odrzuca taki plik");
+        r.Line(f.Path, "wartość nieskończona lub NaN w " +
+                           Count(f.NonFinite.size(), "rekordzie", "rekordach", "rekordach") + ", nr " +
+                           RecordNumbers(f.NonFinite) + "; przebieg transformacji odrzuca taki plik");
 }
 
 void ReportPlaces(TReport& r, const TFileCheck& f) {
@@ -91,8 +91,9 @@ void ReportPlaces(TReport& r, const TFileCheck& f) {
                                    "); to nie jest plik sterujący");
             if (f.LooksLikeText) r.Line(f.Path, "plik jest tekstem, a nie ciągiem rekordów binarnych");
             if (f.BigEndianPlausible)
-                r.Line(f.Path, "wartości mają sens po odwróceniu kolejności bajtów: plik zapisano w kolejności "
-                               "big-endian, a program czyta little-endian");
+                r.Line(f.Path,
+                       "wartości mają sens po odwróceniu kolejności bajtów: plik zapisano w kolejności "
+                       "big-endian, a program czyta little-endian");
             return;
         case TFileContent::OtherSystem:
             r.Line(f.Path, "punkty leżą w układzie " + other + ", a nie " + own + ": to plik " +
@@ -112,12 +113,15 @@ void ReportPlaces(TReport& r, const TFileCheck& f) {
     } else {
         std::string pairs;
         for (std::size_t i = 0; i < f.Duplicates.size() && i < kFirstFew; ++i)
-            pairs += (i > 0 ? ", " : "") + std::to_string(f.Duplicates[i] + 1) + " = " + std::to_string(f.DuplicateOf[i] + 1);
-        if (f.Duplicates.size() > kFirstFew) pairs += " i " + std::to_string(f.Duplicates.size() - kFirstFew) + " dalszych";
+            pairs += (i > 0 ? ", " : "") + std::to_string(f.Duplicates[i] + 1) + " = " +
+                     std::to_string(f.DuplicateOf[i] + 1);
+        if (f.Duplicates.size() > kFirstFew)
+            pairs += " i " + std::to_string(f.Duplicates.size() - kFirstFew) + " dalszych";
         r.Line(f.Path, "powtórzone punkty: " + std::to_string(f.Duplicates.size()) + ", rekordy nr " + pairs);
     }
     r.Line(f.Path, "odstęp do najbliższego sąsiada: najmniejszy " + FixedDecimal(f.Spacing.Least, 1) + " m, mediana " +
-                       FixedDecimal(f.Spacing.Median, 1) + " m, największy " + FixedDecimal(f.Spacing.Largest, 1) + " m");
+                       FixedDecimal(f.Spacing.Median, 1) + " m, największy " + FixedDecimal(f.Spacing.Largest, 1) +
+                       " m");
     r.Line(f.Path, "poprawki |DX|: mediana " + Millimetres(f.AbsDX.Median) + ", największa " +
                        Millimetres(f.AbsDX.Largest) + "; |DY|: mediana " + Millimetres(f.AbsDY.Median) +
                        ", największa " + Millimetres(f.AbsDY.Largest));
@@ -131,7 +135,8 @@ void ReportPlaces(TReport& r, const TFileCheck& f) {
                     Millimetres(rec.DY) + ")";
         }
         if (f.Outliers.size() > kFirstFew) list += " i " + std::to_string(f.Outliers.size() - kFirstFew) + " dalszych";
-        r.Line(f.Path, "poprawki odstające od sąsiednich: " + std::to_string(f.Outliers.size()) + ", rekordy nr " + list);
+        r.Line(f.Path,
+               "poprawki odstające od sąsiednich: " + std::to_string(f.Outliers.size()) + ", rekordy nr " + list);
     }
 }
 
@@ -168,7 +173,8 @@ void ReportPair(TReport& r, const TControlCheck& check) {
     const TFileCheck& f65 = check.File1965;
     const TFileCheck& f20 = check.File2000;
     if (!check.PairChecked) {
-        r.Line(DirectoryLabel(check), "para plików nie została sprawdzona: potrzeba obu plików, każdego w swoim układzie");
+        r.Line(DirectoryLabel(check),
+               "para plików nie została sprawdzona: potrzeba obu plików, każdego w swoim układzie");
         return;
     }
     const TRecordPairing& p = check.Pairing;
@@ -182,8 +188,9 @@ void ReportPair(TReport& r, const TControlCheck& check) {
                                      ", nr " + RecordNumbers(p.Mismatched));
             break;
         case TPairing::Shifted:
-            r.Line(f20.Path, "punkty przesunięte względem obrazów punktów z dost65.bin o dx " + FixedDecimal(p.Shift.X, 3) +
-                                 " m, dy " + FixedDecimal(p.Shift.Y, 3) + " m: jeden z plików pochodzi z przesuniętej siatki");
+            r.Line(f20.Path, "punkty przesunięte względem obrazów punktów z dost65.bin o dx " +
+                                 FixedDecimal(p.Shift.X, 3) + " m, dy " + FixedDecimal(p.Shift.Y, 3) +
+                                 " m: jeden z plików pochodzi z przesuniętej siatki");
             break;
         case TPairing::Unrelated:
             r.Line(f20.Path, "rekordy nie są obrazami punktów z dost65.bin (rozbieżność mediana " +
@@ -208,9 +215,12 @@ std::string FixedDecimal(double v, int decimals) {
 
 std::string VerdictText(TCheckVerdict verdict) {
     switch (verdict) {
-        case TCheckVerdict::Sound: return "pliki sterujące są w porządku";
-        case TCheckVerdict::NeedsLook: return "pliki sterujące wymagają sprawdzenia (zob. wiersze powyżej)";
-        case TCheckVerdict::Refused: return "pliki sterujące nie nadają się do użycia";
+        case TCheckVerdict::Sound:
+            return "pliki sterujące są w porządku";
+        case TCheckVerdict::NeedsLook:
+            return "pliki sterujące wymagają sprawdzenia (zob. wiersze powyżej)";
+        case TCheckVerdict::Refused:
+            return "pliki sterujące nie nadają się do użycia";
     }
     return "";
 }

@@ -19,8 +19,8 @@ constexpr double kPointRadius = 1.8;
 constexpr double kFlagHalf = 6;
 
 // Eight colours from dark blue to yellow, even in lightness, readable in grey print.
-constexpr std::array<const char*, 8> kCorrectionColours = {
-    "#440154", "#46327e", "#365c8d", "#277f8e", "#1fa187", "#4ac16d", "#a0da39", "#fde725"};
+constexpr std::array<const char*, 8> kCorrectionColours = {"#440154", "#46327e", "#365c8d", "#277f8e",
+                                                           "#1fa187", "#4ac16d", "#a0da39", "#fde725"};
 
 // The closure field's shades, with the upper limit of each in millimetres; the last is
 // the large closure of the check.
@@ -44,11 +44,20 @@ std::string XmlEscaped(const std::string& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -77,8 +86,12 @@ struct TPanel {
     double Width() const { return (YMax - YMin) / kMetresPerPixel; }
     double Height() const { return (XMax - XMin) / kMetresPerPixel; }
     // Page coordinates of a point, held a little beyond the panel when far outside.
-    double PageX(double y) const { return std::clamp(Left + (y - YMin) / kMetresPerPixel, Left - 10, Left + Width() + 10); }
-    double PageY(double x) const { return std::clamp(Top + (XMax - x) / kMetresPerPixel, Top - 10, Top + Height() + 10); }
+    double PageX(double y) const {
+        return std::clamp(Left + (y - YMin) / kMetresPerPixel, Left - 10, Left + Width() + 10);
+    }
+    double PageY(double x) const {
+        return std::clamp(Top + (XMax - x) / kMetresPerPixel, Top - 10, Top + Height() + 10);
+    }
 };
 
 TPanel PanelFor(const TFileCheck& file, const TClosure& closure, double left, double top) {
@@ -96,14 +109,14 @@ TPanel PanelFor(const TFileCheck& file, const TClosure& closure, double left, do
 
 // How the corrections are drawn: the colour bins and the vectors' scale.
 struct TCorrectionScale {
-    double BinMetres = 0.025;       // width of one colour bin
-    double VectorScale = 1000;      // map metres per metre of correction
+    double BinMetres = 0.025;   // width of one colour bin
+    double VectorScale = 1000;  // map metres per metre of correction
 };
 
 std::size_t ColourBin(const TCorrectionScale& s, double length) {
     const double bin = std::floor(length / s.BinMetres);
     return bin >= static_cast<double>(kCorrectionColours.size() - 1) ? kCorrectionColours.size() - 1
-                                                                      : static_cast<std::size_t>(bin);
+                                                                     : static_cast<std::size_t>(bin);
 }
 
 TCorrectionScale ScaleFor(const TControlCheck& check) {
@@ -134,7 +147,8 @@ class TSvg {
 public:
     void Raw(const std::string& text) { svg_ += text; }
     void Text(double x, double y, const std::string& text, const char* cls = "t") {
-        svg_ += "<text x=\"" + Num(x) + "\" y=\"" + Num(y) + "\" class=\"" + cls + "\">" + XmlEscaped(text) + "</text>\n";
+        svg_ +=
+            "<text x=\"" + Num(x) + "\" y=\"" + Num(y) + "\" class=\"" + cls + "\">" + XmlEscaped(text) + "</text>\n";
     }
     void Rect(double x, double y, double w, double h, const std::string& attributes) {
         svg_ += "<rect x=\"" + Num(x) + "\" y=\"" + Num(y) + "\" width=\"" + Num(w) + "\" height=\"" + Num(h) + "\" " +
@@ -148,8 +162,10 @@ private:
 
 std::string FileTitle(const TFileCheck& f) {
     std::string title(f.Profile->ControlFileName);
-    if (!f.Sha256.empty()) title += " (SHA-256 " + f.Sha256.substr(0, 12) + "…)";
-    else title += " (brak pliku lub nie można go odczytać)";
+    if (!f.Sha256.empty())
+        title += " (SHA-256 " + f.Sha256.substr(0, 12) + "…)";
+    else
+        title += " (brak pliku lub nie można go odczytać)";
     return title;
 }
 
@@ -172,7 +188,8 @@ void DrawPanel(TSvg& svg, const TControlCheck& check, const TPanel& panel, const
             Num(panel.Width()) + "\" height=\"" + Num(panel.Height()) + "\"/></clipPath>\n");
     svg.Text(panel.Left, panel.Top - 7,
              std::string(p.ControlFileName) + ": układ " + std::string(p.SourceName) +
-                 ", obszar powiatu i pas 5 km wokół niego, 1 px = 100 m", "c");
+                 ", obszar powiatu i pas 5 km wokół niego, 1 px = 100 m",
+             "c");
     svg.Rect(panel.Left, panel.Top, panel.Width(), panel.Height(), "class=\"frame\"");
     svg.Raw("<g clip-path=\"url(#" + id + ")\">\n");
     if (check.PairChecked) DrawClosureField(svg, panel);
@@ -203,11 +220,13 @@ void DrawPanel(TSvg& svg, const TControlCheck& check, const TPanel& panel, const
     std::string flags;
     for (std::size_t i = 0; i < f.Records.size(); ++i) {
         if (!Drawable(f.Records[i]) || !IsFlagged(check, f, i)) continue;
-        flags += "M" + Num(panel.PageX(f.Records[i].Y) - kFlagHalf) + " " + Num(panel.PageY(f.Records[i].X) - kFlagHalf) +
-                 "h" + Num(2 * kFlagHalf) + "v" + Num(2 * kFlagHalf) + "h" + Num(-2 * kFlagHalf) + "z";
+        flags += "M" + Num(panel.PageX(f.Records[i].Y) - kFlagHalf) + " " +
+                 Num(panel.PageY(f.Records[i].X) - kFlagHalf) + "h" + Num(2 * kFlagHalf) + "v" + Num(2 * kFlagHalf) +
+                 "h" + Num(-2 * kFlagHalf) + "z";
     }
     // Red on a white halo, to stand out on dark points and on the red of a large closure.
-    if (!flags.empty()) svg.Raw("<path class=\"halo\" d=\"" + flags + "\"/>\n<path class=\"flag\" d=\"" + flags + "\"/>\n");
+    if (!flags.empty())
+        svg.Raw("<path class=\"halo\" d=\"" + flags + "\"/>\n<path class=\"flag\" d=\"" + flags + "\"/>\n");
     if (check.PairChecked && !panel.Closure->Grid.empty()) {
         const double x = panel.PageX(panel.Closure->Worst.Y), y = panel.PageY(panel.Closure->Worst.X);
         svg.Raw("<path class=\"worst\" d=\"M" + Num(x - 7) + " " + Num(y - 7) + "l14 14M" + Num(x - 7) + " " +
@@ -228,15 +247,16 @@ void DrawLegend(TSvg& svg, const TCorrectionScale& scale, double left, double to
         svg.Raw("<circle cx=\"" + Num(x + 6) + "\" cy=\"" + Num(top + 16) + "\" r=\"5\" class=\"c" + std::to_string(i) +
                 "\"/>\n");
         const double from = 1000 * scale.BinMetres * static_cast<double>(i);
-        const std::string label = i + 1 < kCorrectionColours.size()
-                                      ? FixedDecimal(from, 0) + "–" + FixedDecimal(from + 1000 * scale.BinMetres, 0) + " mm"
-                                      : "≥ " + FixedDecimal(from, 0) + " mm";
+        const std::string label =
+            i + 1 < kCorrectionColours.size()
+                ? FixedDecimal(from, 0) + "–" + FixedDecimal(from + 1000 * scale.BinMetres, 0) + " mm"
+                : "≥ " + FixedDecimal(from, 0) + " mm";
         svg.Text(x + 15, top + 20, label);
     }
     const double closureTop = top + 44;
     svg.Text(left, closureTop, "Zamknięcie siatki co 1 km (tam i z powrotem), pole 1 km × 1 km:", "c");
-    static constexpr std::array<const char*, 6> kClosureLabels = {"< 0.1 mm", "0.1–0.5 mm", "0.5–1 mm",
-                                                                  "1–5 mm",   "5–10 mm",    "≥ 10 mm: pliki nie pasują"};
+    static constexpr std::array<const char*, 6> kClosureLabels = {
+        "< 0.1 mm", "0.1–0.5 mm", "0.5–1 mm", "1–5 mm", "5–10 mm", "≥ 10 mm: pliki nie pasują"};
     for (std::size_t i = 0; i < kClosureShades.size(); ++i) {
         const double x = left + static_cast<double>(i) * 110;
         svg.Rect(x, closureTop + 8, 12, 12, "class=\"z" + std::to_string(i) + "\"");
@@ -248,7 +268,8 @@ void DrawLegend(TSvg& svg, const TCorrectionScale& scale, double left, double to
     const double reference = referenceMetres * scale.VectorScale / kMetresPerPixel;
     svg.Raw("<path class=\"v\" d=\"M" + Num(left) + " " + Num(marksTop) + "h" + Num(reference) + "\"/>\n");
     svg.Text(left + reference + 8, marksTop + 4,
-             "wektor poprawki " + FixedDecimal(1000 * referenceMetres, 0) + " mm (skala wektorów 1 : " + FixedDecimal(scale.VectorScale, 0) +
+             "wektor poprawki " + FixedDecimal(1000 * referenceMetres, 0) +
+                 " mm (skala wektorów 1 : " + FixedDecimal(scale.VectorScale, 0) +
                  ", 1 mm poprawki = " + FixedDecimal(scale.VectorScale / 1000, 1) + " m na mapie; północ w górę)");
     const double row = marksTop + 24;
     svg.Raw("<path class=\"flag\" d=\"M" + Num(left) + " " + Num(row - 8) + "h8v8h-8z\"/>\n");
@@ -264,8 +285,8 @@ void DrawLegend(TSvg& svg, const TCorrectionScale& scale, double left, double to
 
 std::string CorrectionMapSvg(const TControlCheck& check) {
     const TClosure none;
-    const TPanel first = PanelFor(check.File1965, check.PairChecked ? check.From1965 : none, kPad,
-                                  kTitleHeight + kCaptionHeight);
+    const TPanel first =
+        PanelFor(check.File1965, check.PairChecked ? check.From1965 : none, kPad, kTitleHeight + kCaptionHeight);
     const TPanel second = PanelFor(check.File2000, check.PairChecked ? check.From2000 : none,
                                    first.Left + first.Width() + 2 * kPad, kTitleHeight + kCaptionHeight);
     const double width = second.Left + second.Width() + kPad;
@@ -279,21 +300,22 @@ std::string CorrectionMapSvg(const TControlCheck& check) {
             Num(height) + "\" viewBox=\"0 0 " + Num(width) + " " + Num(height) + "\">\n");
     svg.Raw("<title>Poprawki plików sterujących " + XmlEscaped(FileTitle(check.File1965)) + " i " +
             XmlEscaped(FileTitle(check.File2000)) + "</title>\n");
-    std::string style = "<style>\n"
-                        "text{font-family:'Liberation Sans',Arial,sans-serif;font-size:12px;fill:#222}\n"
-                        ".h{font-size:17px;font-weight:bold}.c{font-size:13px;font-weight:bold}\n"
-                        ".frame{fill:#fff;stroke:#888;stroke-width:1}\n"
-                        ".box{fill:none;stroke:#000;stroke-width:1.5}\n"
-                        ".v{fill:none;stroke:#333;stroke-width:0.6;stroke-opacity:0.7}\n"
-                        ".flag{fill:none;stroke:#e00;stroke-width:2}.halo{fill:none;stroke:#fff;stroke-width:4.5}\n"
-                        ".worst{fill:none;stroke:#000;stroke-width:2}\n"
-                        ".bar{stroke:#000;stroke-width:3}\n";
+    std::string style =
+        "<style>\n"
+        "text{font-family:'Liberation Sans',Arial,sans-serif;font-size:12px;fill:#222}\n"
+        ".h{font-size:17px;font-weight:bold}.c{font-size:13px;font-weight:bold}\n"
+        ".frame{fill:#fff;stroke:#888;stroke-width:1}\n"
+        ".box{fill:none;stroke:#000;stroke-width:1.5}\n"
+        ".v{fill:none;stroke:#333;stroke-width:0.6;stroke-opacity:0.7}\n"
+        ".flag{fill:none;stroke:#e00;stroke-width:2}.halo{fill:none;stroke:#fff;stroke-width:4.5}\n"
+        ".worst{fill:none;stroke:#000;stroke-width:2}\n"
+        ".bar{stroke:#000;stroke-width:3}\n";
     for (std::size_t i = 0; i < kCorrectionColours.size(); ++i)
         style += ".c" + std::to_string(i) + "{fill:" + kCorrectionColours[i] + "}";
     style += "\n";
     for (std::size_t i = 0; i < kClosureShades.size(); ++i)
-        style += ".z" + std::to_string(i) + "{fill:" + kClosureShades[i].Colour + ";fill-opacity:" +
-                 kClosureShades[i].Opacity + "}";
+        style += ".z" + std::to_string(i) + "{fill:" + kClosureShades[i].Colour +
+                 ";fill-opacity:" + kClosureShades[i].Opacity + "}";
     style += "\n</style>\n";
     svg.Raw(style);
     svg.Rect(0, 0, width, height, "fill=\"#fff\"");
