@@ -18,18 +18,18 @@
 #include "cli/correction_map.h"
 #include "cli/sha256.h"
 #include "files/control_file.h"
-#include "test_support.h"
+#include "cli_fixture.h"
 
 namespace transformacja {
 namespace {
 
 using fixtures::ReadFile;
+using fixtures::RunCli;
 using fixtures::RunProcess;
 using fixtures::TProcessResult;
 using fixtures::TTempDir;
 using fixtures::WriteFile;
 
-const std::string kCli = TRANSFORMACJA_CLI_PATH;
 const std::string kData = TRANSFORMACJA_DATA_DIR;
 
 TEST(Sha256, KnownDigests) {
@@ -72,7 +72,7 @@ protected:
         if (!bytes20.empty()) WriteFile(dir / "dost20.bin", bytes20);
         std::vector<std::string> args{"sprawdz"};
         args.insert(args.end(), extra.begin(), extra.end());
-        return RunProcess(kCli, args, {dir.Path().string(), {{"LC_ALL", "pl_PL.UTF-8"}}, -1});
+        return RunCli(args, {dir.Path().string(), {{"LC_ALL", "pl_PL.UTF-8"}}, -1});
     }
     std::string sample65, sample20;
     TTempDir dir;
@@ -124,7 +124,7 @@ TEST_F(ControlCheckTest, SampleFilesAreSound) {
     EXPECT_EQ(ControlCheckReport(CheckControlFiles(dir.Path().string(), 1)), ControlCheckReport(check));
 
     const TProcessResult r = Check("", "", {"--mapa", "mapa.svg"});
-    EXPECT_EQ(r.ExitStatus, 0) << r.Out << r.Err;
+    EXPECT_EQ(r.ExitStatus, ExitCheckSound) << r.Out << r.Err;
     EXPECT_NE(r.Out.find("dost65.bin: SHA-256 " + Sha256Hex(sample65) + "\n"), std::string::npos) << r.Out;
     EXPECT_NE(r.Out.find("dost20.bin: SHA-256 " + Sha256Hex(sample20) + "\n"), std::string::npos);
     EXPECT_NE(r.Out.find("1965 → 2000 → 1965: zamknięcie mediana"), std::string::npos);
@@ -155,23 +155,23 @@ TEST_F(ControlCheckTest, DamagedPairsAreNamed) {
     };
     const auto same = [](const std::string& b) { return b; };
     const Case cases[] = {
-        {"swapped", [&](const std::string&) { return sample20; }, [&](const std::string&) { return sample65; }, 1,
+        {"swapped", [&](const std::string&) { return sample20; }, [&](const std::string&) { return sample65; }, ExitCheckNeedsLook,
          "dost65.bin: punkty leżą w układzie 2000, a nie 1965"},
-        {"big-endian", BigEndian, same, 2, "dost65.bin: wartości mają sens po odwróceniu kolejności bajtów"},
+        {"big-endian", BigEndian, same, ExitCheckRefused, "dost65.bin: wartości mają sens po odwróceniu kolejności bajtów"},
         {"one correction 5 m off",
          [](const std::string& b) {
              return Changed(b, [](std::size_t i, TControlRecord& r) {
                  if (i == 4999) r.DX += 5;
              });
          },
-         same, 1, "dost65.bin: poprawki odstające od sąsiednich: 1, rekordy nr 5000 "},
+         same, ExitCheckNeedsLook, "dost65.bin: poprawki odstające od sąsiednich: 1, rekordy nr 5000 "},
         {"one correction 50 mm off",
          [](const std::string& b) {
              return Changed(b, [](std::size_t i, TControlRecord& r) {
                  if (i == 300) r.DY += 0.05;
              });
          },
-         same, 1, "dost65.bin: poprawki odstające od sąsiednich: 1, rekordy nr 301 "},
+         same, ExitCheckNeedsLook, "dost65.bin: poprawki odstające od sąsiednich: 1, rekordy nr 301 "},
         {"one NaN", same,
          [](const std::string& b) {
              return Changed(b, [](std::size_t i, TControlRecord& r) {
@@ -179,10 +179,10 @@ TEST_F(ControlCheckTest, DamagedPairsAreNamed) {
              });
          },
          2, "dost20.bin: wartość nieskończona lub NaN w 1 rekordzie, nr 124"},
-        {"truncated", [](const std::string& b) { return b.substr(0, 10000 * ControlRecordSize); }, same, 2,
+        {"truncated", [](const std::string& b) { return b.substr(0, 10000 * ControlRecordSize); }, same, ExitCheckRefused,
          "dost65.bin: za mało rekordów: 10000 z 10121"},
         {"shifted grid", same,
-         [](const std::string& b) { return Changed(b, [](std::size_t, TControlRecord& r) { r.Y += 700; }); }, 1,
+         [](const std::string& b) { return Changed(b, [](std::size_t, TControlRecord& r) { r.Y += 700; }); }, ExitCheckNeedsLook,
          "jeden z plików pochodzi z przesuniętej siatki"},
         {"text",
          [](const std::string&) {
@@ -190,13 +190,13 @@ TEST_F(ControlCheckTest, DamagedPairsAreNamed) {
              while (text.size() < ControlCapacity * ControlRecordSize) text += "1021 5530000.00 4736000.00 słup\r\n";
              return text;
          },
-         same, 2, "dost65.bin: plik jest tekstem"},
+         same, ExitCheckRefused, "dost65.bin: plik jest tekstem"},
         {"another county",
          [](const std::string& b) { return Changed(b, [](std::size_t, TControlRecord& r) { r.X += 60000; }); },
-         [](const std::string& b) { return Changed(b, [](std::size_t, TControlRecord& r) { r.X += 60000; }); }, 1,
+         [](const std::string& b) { return Changed(b, [](std::size_t, TControlRecord& r) { r.X += 60000; }); }, ExitCheckNeedsLook,
          "dost65.bin: punkty dalej niż 5 km od obszaru powiatu"},
         {"corrections of another pair",
-         [](const std::string& b) { return Changed(b, [](std::size_t, TControlRecord& r) { r.DX = -r.DX; }); }, same, 1,
+         [](const std::string& b) { return Changed(b, [](std::size_t, TControlRecord& r) { r.DX = -r.DX; }); }, same, ExitCheckNeedsLook,
          "pliki dost65.bin i dost20.bin do siebie nie pasują"},
         {"a repeated point",
          [](const std::string& b) {
@@ -205,12 +205,12 @@ TEST_F(ControlCheckTest, DamagedPairsAreNamed) {
                  if (i == 10) r = records[11];
              });
          },
-         same, 1, "dost65.bin: powtórzone punkty: 1, rekordy nr 12 = 11"},
-        {"trailing bytes", [](const std::string& b) { return b + std::string(20, '\0'); }, same, 1,
+         same, ExitCheckNeedsLook, "dost65.bin: powtórzone punkty: 1, rekordy nr 12 = 11"},
+        {"trailing bytes", [](const std::string& b) { return b + std::string(20, '\0'); }, same, ExitCheckNeedsLook,
          "dost65.bin: 20 bajtów niepełnego rekordu"},
-        {"two records too many", [](const std::string& b) { return b + b.substr(0, 2 * ControlRecordSize); }, same, 1,
+        {"two records too many", [](const std::string& b) { return b + b.substr(0, 2 * ControlRecordSize); }, same, ExitCheckNeedsLook,
          "dost65.bin: 2 rekordy ponad 10121; przebieg czyta tylko pierwsze 10121"},
-        {"no 2000 file", same, [](const std::string&) { return std::string(); }, 2,
+        {"no 2000 file", same, [](const std::string&) { return std::string(); }, ExitCheckRefused,
          "dost20.bin: brak pliku sterującego"},
     };
     for (const Case& c : cases) {
@@ -220,7 +220,7 @@ TEST_F(ControlCheckTest, DamagedPairsAreNamed) {
         const TProcessResult r = Check(c.make65(sample65), c.make20(sample20));
         EXPECT_EQ(r.ExitStatus, c.status) << r.Out;
         EXPECT_NE(r.Out.find(c.finding), std::string::npos) << r.Out;
-        EXPECT_NE(r.Out.find(c.status == 1 ? ": wynik: pliki sterujące wymagają sprawdzenia"
+        EXPECT_NE(r.Out.find(c.status == ExitCheckNeedsLook ? ": wynik: pliki sterujące wymagają sprawdzenia"
                                            : ": wynik: pliki sterujące nie nadają się do użycia"),
                   std::string::npos)
             << r.Out;
@@ -232,11 +232,11 @@ TEST_F(ControlCheckTest, WrongArgumentsAndAMapThatWouldReplaceAControlFile) {
         std::vector<std::string> args;
         int status;
     };
-    const Case cases[] = {{{"--mapa"}, 64},
-                          {{"--mapa", ""}, 64},
-                          {{"extra"}, 64},
-                          {{"--mapa", "a.svg", "b"}, 64},
-                          {{"--mapa", "dost65.bin"}, 2}};
+    const Case cases[] = {{{"--mapa"}, ExitUsage},
+                          {{"--mapa", ""}, ExitUsage},
+                          {{"extra"}, ExitUsage},
+                          {{"--mapa", "a.svg", "b"}, ExitUsage},
+                          {{"--mapa", "dost65.bin"}, ExitCheckRefused}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.empty() ? "" : c.args.back());
         const TProcessResult r = Check(sample65, sample20, c.args);
@@ -340,14 +340,14 @@ TEST_F(ControlCheckTest, MapIsWellFormedWithOneMarkerPerControlPoint) {
         int status;
     };
     const Case cases[] = {
-        {"samples", sample65, sample20, 0},
+        {"samples", sample65, sample20, ExitCheckSound},
         {"one correction 5 m off",
          Changed(sample65,
                  [](std::size_t i, TControlRecord& r) {
                      if (i == 4999) r.DX += 5;
                  }),
-         sample20, 1},
-        {"big-endian", BigEndian(sample65), sample20, 2},
+         sample20, ExitCheckNeedsLook},
+        {"big-endian", BigEndian(sample65), sample20, ExitCheckRefused},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "cli/sha256.h"
-#include "files/file_error.h"
+#include "platform/file_error.h"
 #include "transformation/conversion_threads.h"
 
 namespace transformacja {

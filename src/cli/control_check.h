@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/exit_status.h"
 #include "files/control_file.h"
 #include "transformation/direction_profile.h"
 #include "transformation/point_transformation.h"
@@ -143,17 +144,18 @@ struct TControlCheck {
     TClosure From1965, From2000;
 };
 
+// Each verdict is the program's exit status of its name.
 enum class TCheckVerdict {
-    Sound = 0,      // both files fit for use
-    NeedsLook = 1,  // usable, but a finding needs a look
-    Refused = 2,    // a file missing, unreadable, or one a run refuses or cannot use
+    Sound = ExitCheckSound,          // both files fit for use
+    NeedsLook = ExitCheckNeedsLook,  // usable, but a finding needs a look
+    Refused = ExitCheckRefused,      // a file missing, unreadable, or one a run refuses or cannot use
 };
 
 // Checks the control files of baseDir, as the runs find them, converting on threads
 // threads (0: every core). Never writes anything; file failures become findings.
 TControlCheck CheckControlFiles(const std::string& baseDir, unsigned threads);
 
-// The verdict of the check, also the program's exit status.
+// The verdict of the check.
 TCheckVerdict Verdict(const TControlCheck& check);
 
 // Whether the record of the file is flagged by a finding (outside, duplicate, outlier,

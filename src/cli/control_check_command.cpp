@@ -4,10 +4,10 @@
 
 #include "cli/control_check.h"
 #include "cli/correction_map.h"
-#include "files/console.h"
-#include "files/file_error.h"
-#include "files/paths.h"
-#include "files/system_file.h"
+#include "platform/console.h"
+#include "platform/file_error.h"
+#include "platform/paths.h"
+#include "platform/system_file.h"
 
 namespace transformacja {
 
@@ -45,7 +45,7 @@ int RunControlCheck(const std::string& mapPath, unsigned threads) {
         } catch (const TFileError& e) {
             std::fprintf(stderr, "%s\n", ErrorBoxText(e.what()).c_str());
             WriteConsoleText(stderr, e.Path() + ": mapa nie została zapisana\n");
-            return static_cast<int>(TCheckVerdict::Refused);
+            return ExitCheckRefused;
         }
     }
     return static_cast<int>(Verdict(check));

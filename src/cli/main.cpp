@@ -13,22 +13,21 @@
 
 #include "cli/console_dialogs.h"
 #include "cli/control_check_command.h"
-#include "files/console.h"
-#include "files/file_error.h"
-#include "files/paths.h"
+#include "cli/exit_status.h"
+#include "platform/console.h"
+#include "platform/file_error.h"
+#include "platform/paths.h"
 #include "run/transformation_run.h"
+#include "transformacja_version.h"
 
 namespace {
 
-constexpr int kExitConverted = 0;
-constexpr int kExitRefused = 1;
-constexpr int kExitFileFailure = 2;
-constexpr int kExitUsage = 64;
-constexpr int kExitInternal = 70;
+using transformacja::ExitConverted;
+using transformacja::ExitFileFailure;
+using transformacja::ExitInternal;
+using transformacja::ExitRefused;
+using transformacja::ExitUsage;
 
-#ifndef TRANSFORMACJA_VERSION
-#error "the build defines TRANSFORMACJA_VERSION, the project's version"
-#endif
 constexpr const char* kVersionLine = "transformacja-cli " TRANSFORMACJA_VERSION "\n";
 
 constexpr const char* kUsage =
@@ -75,13 +74,13 @@ std::optional<unsigned> ThreadsFromEnvironment() {
 
 int UsageError() {
     std::fputs(kUsage, stderr);
-    return kExitUsage;
+    return ExitUsage;
 }
 
 int BadThreads() {
     std::fprintf(stderr, "transformacja-cli: TRANSFORMACJA_THREADS=%s is not a whole number from 1 to %u\n",
                  std::getenv("TRANSFORMACJA_THREADS"), kMostThreads);
-    return kExitUsage;
+    return ExitUsage;
 }
 
 // sprawdz [--mapa FILE.svg]
@@ -94,7 +93,7 @@ int ControlCheck(int argc, char** argv) {
         return transformacja::RunControlCheck(withMap ? argv[3] : "", *threads);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "transformacja-cli: %s\n", e.what());
-        return kExitInternal;
+        return ExitInternal;
     }
 }
 
@@ -107,11 +106,11 @@ int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         std::fputs(kUsage, stdout);
-        return kExitConverted;
+        return ExitConverted;
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         std::fputs(kVersionLine, stdout);
-        return kExitConverted;
+        return ExitConverted;
     }
     if (argc >= 2 && std::strcmp(argv[1], "sprawdz") == 0) return ControlCheck(argc, argv);
     if (argc != 3) return UsageError();
@@ -130,13 +129,13 @@ int main(int argc, char** argv) {
         transformacja::TRunOutcome outcome =
             filter ? transformacja::RunFilter(*profile, baseDir, dialogs, *threads)
                    : transformacja::RunTransformation(*profile, baseDir, dialogs, *threads);
-        return outcome == transformacja::TRunOutcome::Converted ? kExitConverted : kExitRefused;
+        return outcome == transformacja::TRunOutcome::Converted ? ExitConverted : ExitRefused;
     } catch (const transformacja::TFileError& e) {
         std::fprintf(stderr, "%s\n", transformacja::ErrorBoxText(e.what()).c_str());
         transformacja::PrintDetail(transformacja::FileFailureDetail(e));
-        return kExitFileFailure;
+        return ExitFileFailure;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "transformacja-cli: %s\n", e.what());
-        return kExitInternal;
+        return ExitInternal;
     }
 }
