@@ -55,16 +55,7 @@ std::string_view StepName(TFileStep step) {
     return "";
 }
 
-// n and the form of a noun Polish counts n with: one (1 punkt), few (2 punkty, 23
-// punkty) or many (5 punktów, 12 punktów, 31 punktów).
-std::string Counted(std::uint64_t n, std::string_view one, std::string_view few, std::string_view many) {
-    const std::uint64_t lastTwo = n % 100;
-    const std::uint64_t last = n % 10;
-    std::string_view word = many;
-    if (n == 1) word = one;
-    else if (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14)) word = few;
-    return std::to_string(n) + " " + std::string(word);
-}
+std::string_view PointsWord(std::uint64_t n) { return CountWord(n, "punkt", "punkty", "punktów"); }
 
 // "x 5489341.999 < 5489342" when v lies beyond one of the bounds, else nothing.
 std::string BeyondBound(std::string_view name, double v, TDecimalBound min, TDecimalBound max) {
@@ -182,7 +173,7 @@ TEndingDetail OwnResultChosenDetail(const std::string& chosen) {
 }
 
 TEndingDetail ConvertedDetail(const std::string& resultPath, std::uint64_t points) {
-    return {resultPath, 0, "przeliczono " + Counted(points, "punkt", "punkty", "punktów")};
+    return {resultPath, 0, "przeliczono " + std::to_string(points) + " " + std::string(PointsWord(points))};
 }
 
 TEndingDetail FileFailureDetail(const TFileError& failure) {
@@ -191,10 +182,19 @@ TEndingDetail FileFailureDetail(const TFileError& failure) {
     std::string text(RoleName(failure.Role()));
     if (failure.RecordsFound())
         return {failure.Path(), 0,
-                text + ": " + Counted(*failure.RecordsFound(), "rekord", "rekordy", "rekordów") + " zamiast " +
+                text + ": " + std::to_string(*failure.RecordsFound()) + " " +
+                    std::string(CountWord(*failure.RecordsFound(), "rekord", "rekordy", "rekordów")) + " zamiast " +
                     std::to_string(ControlCapacity)};
     if (failure.Step() != TFileStep::Unknown) text += ", błąd " + std::string(StepName(failure.Step()));
     return {failure.Path(), failure.Line(), text};
+}
+
+std::string_view CountWord(std::uint64_t n, std::string_view one, std::string_view few, std::string_view many) {
+    if (n == 1) return one;
+    const std::uint64_t lastTwo = n % 100;
+    const std::uint64_t last = n % 10;
+    if (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14)) return few;
+    return many;
 }
 
 std::string BoundText(TDecimalBound bound) {
