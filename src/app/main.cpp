@@ -11,6 +11,7 @@
 #include "transformacja/main_window.h"
 #include "transformacja/qt_texts.h"
 #include "transformacja/window_resources.h"
+#include "transformacja_version.h"
 
 namespace {
 
