@@ -3,9 +3,11 @@
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <chrono>
@@ -118,6 +120,62 @@ void BM_CommandLineRun(benchmark::State& state) {
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_CommandLineRun)->Arg(10000)->Arg(200000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// How a peak-memory run is fed: the list named, as a filter from the file, as a filter
+// from a pipe.
+enum TFeed { kNamed, kFilterFromFile, kFilterFromPipe };
+
+// The peak resident set in KiB of one run of the command-line program in dir.
+long PeakResidentKiB(const std::filesystem::path& dir, TFeed feed) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(dir.c_str()) != 0) ::_exit(126);
+        int devNull = ::open("/dev/null", O_WRONLY);
+        ::dup2(devNull, 2);
+        if (feed == kNamed) {
+            ::dup2(devNull, 1);
+            ::execl(TRANSFORMACJA_CLI_PATH, "transformacja-cli", "1965-2000", "punkty.txt", nullptr);
+        } else if (feed == kFilterFromFile) {
+            int in = ::open("punkty.txt", O_RDONLY);
+            int out = ::open("wynik.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (in < 0 || out < 0) ::_exit(126);
+            ::dup2(in, 0);
+            ::dup2(out, 1);
+            ::execl(TRANSFORMACJA_CLI_PATH, "transformacja-cli", "1965-2000", "-", nullptr);
+        } else {
+            ::execl("/bin/sh", "sh", "-c", "cat punkty.txt | \"$0\" 1965-2000 - > wynik.txt", TRANSFORMACJA_CLI_PATH,
+                    nullptr);
+        }
+        ::_exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    ::wait4(pid, &status, 0, &usage);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    return usage.ru_maxrss;
+}
+
+// Peak memory of whole runs over n points, fed each way: the figures behind the tests'
+// bound, which only says that a longer list takes no more.
+void BM_CommandLinePeakMemory(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const auto feed = static_cast<TFeed>(state.range(1));
+    const std::filesystem::path dir = Fixture(n);
+    long largest = 0;
+    for (auto _ : state) {
+        const long peak = PeakResidentKiB(dir, feed);
+        if (peak < 0) state.SkipWithError("the command-line run failed");
+        largest = std::max(largest, peak);
+    }
+    state.counters["peak_MiB"] = static_cast<double>(largest) / 1024;
+    state.SetLabel(feed == kNamed ? "file named" : feed == kFilterFromFile ? "filter from a file" : "filter from a pipe");
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_CommandLinePeakMemory)
+    ->ArgsProduct({{250000, 1000000}, {kNamed, kFilterFromFile, kFilterFromPipe}})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_ParsePointLine(benchmark::State& state) {
     const std::string text = PointList(1000);

@@ -118,6 +118,32 @@ TEST_F(CliTest, ExitStatusesAndMessages) {
     EXPECT_EQ(version.Err, "");
 }
 
+TEST_F(CliTest, MessagesThatCannotBeWrittenAreAFileFailure) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no /dev/full";
+#endif
+    const std::string good = "12 5530000.00 4736000.00\n";
+    const struct {
+        const char* name;
+        std::string content;
+        std::string detail;
+    } cases[] = {
+        {"converted", good, lists / "wynik_2000.txt" + ": przeliczono 1 punkt\n"},
+        {"refused at a line", good + "13 x 4736000\n", lists / "p.txt" + ":2: pole x „x” nie jest liczbą\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(lists / "p.txt", c.content);
+        TProcessResult r = RunCli({"1965-2000", lists / "p.txt"}, {base.Path().string(), {}, -1},
+                                      {"", "/dev/full"});
+        EXPECT_EQ(r.ExitStatus, 2);
+        EXPECT_EQ(r.Err, c.detail + "transformacja-cli: messages not written: Disk full.\n");
+        EXPECT_EQ(ReadFile(lists / "p.txt"), c.content);
+        EXPECT_EQ(ReadFile(lists / "wynik_2000.txt"),
+                  fixtures::ExpectedResultLine(Profile1965To2000(), base.Path().string(), good.substr(0, good.size() - 1)));
+    }
+}
+
 TEST_F(CliTest, WriteFailureIsDiskFullAndNeverTheResultMessage) {
 #ifdef _WIN32
     GTEST_SKIP() << "Windows has no file size limit for a process to fill the disk with";
@@ -125,14 +151,39 @@ TEST_F(CliTest, WriteFailureIsDiskFullAndNeverTheResultMessage) {
     std::string content;
     for (int i = 0; i < 20000; ++i) content += std::to_string(i) + " 5530000.00 4736000.00 opis\n";
     WriteFile(lists / "p.txt", content);
+    ASSERT_EQ(Cli({"1965-2000", lists / "p.txt"}, base.Path().string()).ExitStatus, 0);
+    const std::string full = ReadFile(lists / "wynik_2000.txt");
+    // The result holds whole lines of the full result, after what a file appended to
+    // held before; the limit (a file size limit, SIGXFSZ at its default) counts the
+    // file's size, so what it held counts too.
+    const std::string before = "earlier\r\n";
+    auto expectWholeLines = [&](const std::string& result, const std::string& heldBefore, long limit) {
+        EXPECT_LE(result.size(), static_cast<std::size_t>(limit));
+        ASSERT_EQ(result.compare(0, heldBefore.size(), heldBefore), 0);
+        const std::string written = result.substr(heldBefore.size());
+        EXPECT_TRUE(written.empty() || written.ends_with("\r\n")) << "the result ends inside a line";
+        EXPECT_EQ(full.compare(0, written.size(), written), 0) << "the result is not the full result's start";
+    };
     for (long limit : {1000L, 200000L, 500000L}) {
         SCOPED_TRACE(limit);
         TProcessResult r = Cli({"1965-2000", lists / "p.txt"}, base.Path().string(), limit);
         EXPECT_EQ(r.ExitStatus, ExitFileFailure);
         EXPECT_EQ(r.Err, "Disk full.\n" + lists / "wynik_2000.txt" + ": plik wynikowy, błąd zapisu\n");
         EXPECT_EQ(r.Out, lists / "p.txt" + "\n");
-        EXPECT_LE(std::filesystem::file_size(lists / "wynik_2000.txt"), static_cast<std::uintmax_t>(limit));
+        expectWholeLines(ReadFile(lists / "wynik_2000.txt"), "", limit);
         EXPECT_EQ(ReadFile(lists / "p.txt"), content);
+
+        for (const bool append : {false, true}) {
+            SCOPED_TRACE(append ? "a filter appending to a file" : "a filter into a file");
+            WriteFile(lists / "out.txt", append ? before : "");
+            TProcessResult f = RunProcess(
+                "/bin/sh", {"-c", append ? "exec \"$0\" 1965-2000 - < \"$1\" >> \"$2\"" : "exec \"$0\" 1965-2000 - < \"$1\" > \"$2\"",
+                            CliPath, lists / "p.txt", lists / "out.txt"},
+                {base.Path().string(), {}, limit});
+            EXPECT_EQ(f.ExitStatus, 2);
+            EXPECT_EQ(f.Err, "Disk full.\n-: plik wynikowy, błąd zapisu\n");
+            expectWholeLines(ReadFile(lists / "out.txt"), append ? before : "", limit);
+        }
     }
 }
 
@@ -256,25 +307,30 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 
-TEST_F(CliFilterTest, MillionPointsGiveTheFileModeBytesInNoMoreMemory) {
+TEST_F(CliFilterTest, MillionPointsGiveTheFileModeBytesInMemoryThatDoesNotGrowWithTheList) {
     if (kSanitized) GTEST_SKIP() << "memory and speed of a sanitized build are not the program's";
     // A child's peak memory counts the test process it was forked from, so this test
-    // holds neither the list nor the results in memory: both runs are measured alike.
-    // Points spread over the box, with descriptions of varying length, so that blocks of
-    // every size are read.
-    const std::string list = lists / "milion.txt";
-    {
-        std::ofstream out(list, std::ios::binary);
+    // holds neither the lists nor the results in memory. Points spread over the box, with
+    // descriptions of varying length, so that blocks of every size are read.
+    auto writeList = [](const std::string& path, int points) {
+        std::ofstream out(path, std::ios::binary);
         std::string line;
-        for (int i = 0; i < 1'000'000; ++i) {
+        for (int i = 0; i < points; ++i) {
             line = std::to_string(i) + " " + std::to_string(5489400 + (i % 6971) * 10.001) + " " +
                    std::to_string(4708600 + (i % 5153) * 10.003);
             if (i % 3 == 0) line += " opis " + std::string(static_cast<std::size_t>(i % 40), 'o');
             line += "\n";
             out << line;
         }
-        ASSERT_TRUE(out.good());
-    }
+        return out.good();
+    };
+    const std::string quarter = lists / "cwierc.txt", list = lists / "milion.txt";
+    ASSERT_TRUE(writeList(quarter, 250'000));
+    ASSERT_TRUE(writeList(list, 1'000'000));
+    TProcessResult small = Cli({"1965-2000", quarter}, base.Path().string());
+    ASSERT_EQ(small.ExitStatus, 0) << small.Err;
+    std::filesystem::remove(lists / "wynik_2000.txt");
+
     TProcessResult file = Cli({"1965-2000", list}, base.Path().string());
     ASSERT_EQ(file.ExitStatus, ExitConverted) << file.Err;
     std::filesystem::rename(lists / "wynik_2000.txt", output / "wynik_2000.txt");
@@ -284,14 +340,11 @@ TEST_F(CliFilterTest, MillionPointsGiveTheFileModeBytesInNoMoreMemory) {
     EXPECT_EQ(std::filesystem::file_size(output / "out"), std::filesystem::file_size(output / "wynik_2000.txt"));
     EXPECT_TRUE(SameBytes(output / "out", output / "wynik_2000.txt")) << "the filter's bytes differ from the result file's";
     EXPECT_EQ(filter.Err, "Wynik w pliku :-\n-: przeliczono 1000000 punktów\n");
-    // The same pipeline over the same blocks: the filter holds no more than file mode,
-    // give or take the allocator's rounding.
-    std::printf("[   NOTE   ] peak memory: file mode %ld KiB, filter %ld KiB\n", file.PeakResidentKiB,
-                filter.PeakResidentKiB);
-    EXPECT_LE(filter.PeakResidentKiB, file.PeakResidentKiB + 1024) << "more than 1 MiB above file mode";
+    std::vector<std::pair<const char*, long>> peaks = {{"file mode", file.PeakResidentKiB},
+                                                       {"filter", filter.PeakResidentKiB}};
 
-    // From a pipe the size is unknown: the bytes are the same, and memory stays bounded
-    // (blocks of the largest size from the start, where a file's blocks grow to it).
+    // From a pipe the size is unknown (blocks of the largest size from the start, where
+    // a file's blocks grow to it): the bytes are the same.
 #ifdef _WIN32
     std::printf("[   NOTE   ] no pipe from a shell on Windows: the filter from a pipe is left out\n");
 #else
@@ -300,9 +353,20 @@ TEST_F(CliFilterTest, MillionPointsGiveTheFileModeBytesInNoMoreMemory) {
         {base.Path().string(), {}, -1});
     ASSERT_EQ(piped.ExitStatus, ExitConverted) << piped.Err;
     EXPECT_TRUE(SameBytes(output / "piped", output / "wynik_2000.txt")) << "the bytes from a pipe differ";
-    std::printf("[   NOTE   ] peak memory from a pipe: %ld KiB\n", piped.PeakResidentKiB);
-    EXPECT_LE(piped.PeakResidentKiB, file.PeakResidentKiB + 4 * 1024);
+    peaks.emplace_back("filter from a pipe", piped.PeakResidentKiB);
 #endif
+
+    // Memory does not grow with the list: four times the points (22 MB more of list, 30 MB
+    // more of result) take no more than a quarter of them, give or take a margin wide
+    // enough for the block sizes, which follow the threads' timing (bench/run_bench.cpp,
+    // BM_CommandLinePeakMemory, has the figures).
+    constexpr long kMarginKiB = 16 * 1024;
+    for (const auto& [name, peak] : peaks) {
+        SCOPED_TRACE(name);
+        std::printf("[   NOTE   ] peak memory, %s: %ld KiB for a million points, %ld KiB for a quarter million\n",
+                    name, peak, small.PeakResidentKiB);
+        EXPECT_LE(peak, small.PeakResidentKiB + kMarginKiB);
+    }
 }
 
 TEST_F(CliFilterTest, EveryEndingHasTheFileModeStatus) {
@@ -344,7 +408,7 @@ TEST_F(CliFilterTest, EveryEndingHasTheFileModeStatus) {
     EXPECT_EQ(both.File.ExitStatus, ExitFileFailure);
     EXPECT_EQ(both.Filter.ExitStatus, ExitFileFailure);
     EXPECT_EQ(both.Filter.Err, "Read beyond end of file.\n" + emptyControl / "dost65.bin" +
-                                   ": plik sterujący, błąd odczytu\n");
+                                   ": plik sterujący: 0 rekordów zamiast 10121\n");
 
 #ifdef _WIN32
     std::printf("[   NOTE   ] Windows has no /dev/full, no folder as standard input, no shell to open the "
@@ -360,12 +424,34 @@ TEST_F(CliFilterTest, EveryEndingHasTheFileModeStatus) {
     EXPECT_EQ(folder.Err, "File access denied.\n-: plik wejściowy, błąd odczytu\n");
     EXPECT_EQ(ReadFile(output / "out"), "");
 
-    // Output appended to the very list read would be read again without end.
-    TProcessResult same = RunProcess("/bin/sh", {"-c", "exec \"$0\" 1965-2000 - < \"$1\" 1<> \"$1\"", CliPath, list},
-                                     {base.Path().string(), {}, -1});
-    EXPECT_EQ(same.ExitStatus, ExitFileFailure);
-    EXPECT_EQ(same.Err, "I/O error 32.\n-: plik wynikowy, błąd otwarcia\n");
-    EXPECT_EQ(ReadFile(list), good);
+    // Output into the very list read would be read again without end; output into a
+    // control file of the current directory would destroy it. Neither is opened by the
+    // shell in a way that empties it.
+    const std::string control65 = ReadFile(base / "dost65.bin"), control20 = ReadFile(base / "dost20.bin");
+    for (const char* script : {"exec \"$0\" 1965-2000 - < \"$1\" 1<> \"$1\"", "exec \"$0\" 1965-2000 - < \"$1\" 1<> dost65.bin",
+                               "exec \"$0\" 1965-2000 - < \"$1\" >> dost20.bin"}) {
+        SCOPED_TRACE(script);
+        TProcessResult same = RunProcess("/bin/sh", {"-c", script, CliPath, list}, {base.Path().string(), {}, -1});
+        EXPECT_EQ(same.ExitStatus, ExitFileFailure);
+        EXPECT_EQ(same.Err, "I/O error 32.\n-: plik wynikowy, błąd otwarcia\n");
+        EXPECT_EQ(ReadFile(list), good);
+        EXPECT_TRUE(ReadFile(base / "dost65.bin") == control65 && ReadFile(base / "dost20.bin") == control20)
+            << "a control file changed";
+    }
+
+    // With SIGPIPE ignored, a reader gone is Windows' broken pipe, not the sharing
+    // violation that Linux's EPIPE (32) would read as.
+    std::string many;
+    for (int i = 0; i < 20000; ++i) many += good;
+    WriteFile(list, many);
+    ASSERT_EQ(RunProcess("/bin/sh",
+                         {"-c", "trap '' PIPE; { \"$0\" 1965-2000 - < \"$1\" 2> \"$2\"; echo $? > \"$3\"; } | { exec 0<&-; }",
+                          CliPath, list, output / "err", output / "status"},
+                         {base.Path().string(), {}, -1})
+                  .ExitStatus,
+              0);
+    EXPECT_EQ(ReadFile(output / "status"), "2\n");
+    EXPECT_EQ(ReadFile(output / "err"), "I/O error 109.\n-: plik wynikowy, błąd zapisu\n");
 #endif
 }
 

@@ -19,9 +19,8 @@ using namespace fixtures;
 
 class ConcurrentRuns : public TCliTest {
 protected:
-    // Control files of a few records keep each run to reading and writing, which a
-    // million lines make last long enough for the two runs to meet.
-    void SetUp() override { WriteControlFiles(base.Path().string(), 16); }
+    // A million lines make each run last long enough for the two runs to meet.
+    void SetUp() override { WriteControlFiles(base.Path().string()); }
 };
 
 TEST_F(ConcurrentRuns, SecondWriterOfOneResultEndsWithIoError32) {

@@ -16,8 +16,11 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #endif
 
@@ -28,6 +31,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -224,6 +228,7 @@ std::string Snapshot(const std::string& path) {
         return listing;
     }
     if (fs::is_symlink(st)) return "<link> " + fs::read_symlink(path).string();
+    if (!fs::is_regular_file(st)) return "<special>";  // a FIFO, a socket, a device: never read
     return "<file> " + ReadFile(path);
 }
 
@@ -366,6 +371,23 @@ protected:
         EXPECT_EQ(ReadFile(good / "wynik_2000.txt"), ExpectedLine(good.Path().string(), kGoodLine));
     }
 
+    // Both control files of the case's BaseDir as they are now, in short: kind, size and
+    // a hash of the bytes.
+    static std::string ControlFiles(const TPrepared& p) {
+        std::string state;
+        for (const char* name : {"/dost65.bin", "/dost20.bin"}) {
+            std::string snapshot = "<unreadable>";
+            try {
+                snapshot = Snapshot(p.BaseDir + name);
+            } catch (const std::exception&) {
+                // permission bits that bind the test too
+            }
+            state += name + snapshot.substr(0, snapshot.find(' ')) + " " + std::to_string(snapshot.size()) + " " +
+                     std::to_string(std::hash<std::string>{}(snapshot)) + "\n";
+        }
+        return state;
+    }
+
     void Check(const TFaultCase& c) {
         SCOPED_TRACE(c.Name);
         if (c.Unprivileged && !Privileges().CliPossible && !Privileges().InProcessPossible) {
@@ -380,16 +402,20 @@ protected:
             SCOPED_TRACE("through transformacja-cli");
             TPrepared p = c.Prepare();
             const std::string before = Snapshot(p.ResultPath);
+            const std::string controlBefore = ControlFiles(p);
             CheckSeen(c, p, RunProgram(c, p));
+            EXPECT_EQ(ControlFiles(p), controlBefore) << "a control file changed";
             CheckFiles(c, p, before);
         }
         if (scripted) {
             SCOPED_TRACE("through scripted dialogs");
             TPrepared p = c.Prepare();
             const std::string before = Snapshot(p.ResultPath);
+            const std::string controlBefore = ControlFiles(p);
             const std::size_t descriptors = OpenDescriptors();
             CheckSeen(c, p, RunScripted(c, p));
             EXPECT_EQ(OpenDescriptors(), descriptors) << "a file stayed open";
+            EXPECT_EQ(ControlFiles(p), controlBefore) << "a control file changed";
             CheckFiles(c, p, before);
             CheckNextRunWorks();
             EXPECT_EQ(OpenDescriptors(), descriptors) << "a file stayed open";
@@ -471,6 +497,134 @@ TEST_F(FaultTest, ControlFileThatIsNotAFile) {
     if (!fixtures::SymlinksPossible()) cases.pop_back();  // the dangling link
     for (const TFaultCase& c : cases) Check(c);
 }
+
+TEST_F(FaultTest, ResultNameThatLeadsToAControlFile) {
+    // The office keeps both control files beside the program; a result name that leads
+    // to either, by a link or a second name, must not empty it or fill it with lines.
+    std::vector<TFaultCase> cases;
+    std::error_code noHardLinks;
+    fs::create_hard_link(base / "dost65.bin", lists / "proba.bin", noHardLinks);
+    fs::remove(lists / "proba.bin");
+    if (noHardLinks) std::printf("[   NOTE   ] no hard links here (%s): those cases are left out\n", noHardLinks.message().c_str());
+    for (const char* control : {"dost65.bin", "dost20.bin"}) {
+        for (const bool symbolic : {true, false}) {
+            if (symbolic ? !fixtures::SymlinksPossible() : static_cast<bool>(noHardLinks)) continue;
+            cases.push_back({.Name = std::string(symbolic ? "a link" : "a hard link") + " to " + control,
+                             .Prepare = [this, control, symbolic] {
+                                 TPrepared p = List("punkty.txt", kGoodLine + "\n");
+                                 if (symbolic) fs::create_symlink(base / control, p.ResultPath);
+                                 else fs::create_hard_link(base / control, p.ResultPath);
+                                 return p;
+                             },
+                             .Error = "I/O error 32.",
+                             .Result = TResultState::Untouched});
+        }
+    }
+    for (const TFaultCase& c : cases) Check(c);
+}
+
+#ifndef _WIN32
+TEST_F(FaultTest, ResultNameThatIsNotARegularFile) {
+    // Opening a FIFO for writing would wait for a reader for ever, with the input and the
+    // control file held; a socket or a device is no result either. The readers stay open
+    // to the end, so that each run is seen to close what it opened.
+    std::vector<int> readers;
+    auto withResult = [this](std::function<void(const std::string&)> make) {
+        return [this, make] {
+            TPrepared p = List("punkty.txt", kGoodLine + "\n");
+            make(p.ResultPath);
+            return p;
+        };
+    };
+    auto fifo = [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); };
+    const TFaultCase cases[] = {
+        {.Name = "a FIFO that nobody reads", .Prepare = withResult(fifo), .Error = "File access denied.",
+         .Result = TResultState::Untouched},
+        {.Name = "a FIFO that a reader holds open",
+         .Prepare = withResult([&](const std::string& path) {
+             fifo(path);
+             readers.push_back(::open(path.c_str(), O_RDONLY | O_NONBLOCK));
+         }),
+         .Error = "File access denied.", .Result = TResultState::Untouched},
+        {.Name = "a link to /dev/null",
+         .Prepare = withResult([](const std::string& path) { fs::create_symlink("/dev/null", path); }),
+         .Error = "File access denied.", .Result = TResultState::Untouched},
+        {.Name = "a socket",
+         .Prepare = withResult([&](const std::string& path) {
+             const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             ASSERT_LT(path.size(), sizeof address.sun_path);
+             path.copy(address.sun_path, path.size());
+             ASSERT_EQ(::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+             ::close(socket);
+         }),
+         .Error = "File access denied.", .Result = TResultState::Untouched},
+    };
+    for (const TFaultCase& c : cases) Check(c);
+    for (int reader : readers) ::close(reader);
+}
+
+TEST_F(FaultTest, FifoAsInput) {
+    // A FIFO bearing the result name is refused by its name without being opened, which
+    // would wait for a writer; under another name it is read as cat reads it.
+    const std::string fifo = lists / "wynik_2000.txt";
+    Check({.Name = "a FIFO named as the result",
+           .Prepare = [&] {
+               fs::remove_all(fifo);
+               EXPECT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+               return TPrepared{base.Path().string(), fifo, fifo, std::nullopt};
+           },
+           .Message = std::string(Profile1965To2000().Texts.MsgPickSourceFile), .Status = ExitRefused,
+           .Result = TResultState::Untouched});
+
+    fs::remove(fifo);
+    const std::string input = lists / "punkty.fifo";
+    ASSERT_EQ(::mkfifo(input.c_str(), 0644), 0);
+    std::thread writer([&] { WriteFile(input, kGoodLine + "\n"); });
+    TScriptedDialogs dialogs(input, nullptr);
+    try {
+        EXPECT_EQ(RunTransformation(Profile1965To2000(), base.Path().string(), dialogs), TRunOutcome::Converted);
+    } catch (const TFileError& e) {
+        ADD_FAILURE() << e.what() << " " << e.Path();
+    }
+    writer.join();
+    EXPECT_EQ(ReadFile(lists / "wynik_2000.txt"), ExpectedLine(base.Path().string(), kGoodLine));
+}
+
+TEST_F(FaultTest, FilesAnotherRunIsWriting) {
+    // Another run writing a file holds it with an exclusive lock, as this one holds its
+    // result: an input or a control file held so is still being written, and converting
+    // it would take part of it as the whole.
+    // The holders stay open (unlocked after each run) to the end, so that each run is seen
+    // to close what it opened.
+    std::vector<int> holders;
+    auto holdLocked = [&](const std::string& path) {
+        holders.push_back(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+        ASSERT_GE(holders.back(), 0);
+        ASSERT_EQ(::flock(holders.back(), LOCK_EX | LOCK_NB), 0);
+    };
+    auto release = [&] { ::flock(holders.back(), LOCK_UN); };
+    const TFaultCase cases[] = {
+        {.Name = "the input",
+         .Prepare = [&] {
+             TPrepared p = List("wynik_1965.txt", kGoodLine + "\n");
+             holdLocked(p.Chosen);
+             return p;
+         },
+         .Error = "I/O error 32.", .Restore = release},
+        {.Name = "the control file",
+         .Prepare = [&] {
+             TPrepared p = List("punkty.txt", kGoodLine + "\n");
+             holdLocked(base / "dost65.bin");
+             return p;
+         },
+         .PathShown = false, .Error = "I/O error 32.", .DialogShown = false, .Restore = release},
+    };
+    for (const TFaultCase& c : cases) Check(c);
+    for (int holder : holders) ::close(holder);
+}
+#endif
 
 TEST_F(FaultTest, PermissionsThatRefuseTheRun) {
     const TPrivilegeSupport& privileges = Privileges();
@@ -617,9 +771,6 @@ TEST_F(FaultTest, BinaryAndMisencodedInputs) {
 }
 
 TEST_F(FaultTest, HugeInputs) {
-    // The reader and the writer are what these test; a control file of a few records
-    // keeps the conversion itself short (its speed is the benchmarks' business).
-    WriteControlFiles(base.Path().string(), 16);
     const std::size_t hundredMegabytes = std::size_t{100} << 20;
     const std::string done = "Wynik w pliku :" + (lists / "wynik_2000.txt");
 
@@ -725,7 +876,7 @@ TEST(ResultWriterFaults, FailedWriteIsCutBackToWholeLines) {
         auto* previous = ::signal(SIGXFSZ, SIG_IGN);
         std::string failure;
         {
-            TResultWriter writer(OpenResultFile(path, input));
+            TResultWriter writer(OpenResultFile(path, {input, input, dir / "dost20.bin"}));
             ::setrlimit(RLIMIT_FSIZE, &limited);
             try {
                 for (int i = 0; i < 2000; ++i) writer.WriteLine(line);

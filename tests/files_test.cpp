@@ -51,7 +51,7 @@ TEST_F(ControlFileTest, PathIsBaseDirSeparatorName) {
 TEST_F(ControlFileTest, RecordsDecodeLittleEndianInFileOrder) {
     const std::vector<TControlRecord> records = {{5520000.5, 4740000.25, 0.125, -0.5},
                                                  {-1.0, 1e300, 5e-324, 0.0}};
-    ASSERT_EQ(Load(EncodeControlFile(records)), 2u);
+    ASSERT_EQ(Load(fixtures::FullControlFile(profile, records)), ControlCapacity);
     EXPECT_EQ(table->X[0], 5520000.5);
     EXPECT_EQ(table->Y[0], 4740000.25);
     EXPECT_EQ(table->DX[0], 0.125);
@@ -74,18 +74,31 @@ TEST_F(ControlFileTest, RecordCountsBySize) {
     EXPECT_EQ(Load(EncodeControlFile(more)), ControlCapacity);
     EXPECT_EQ(table->X[ControlCapacity - 1], more[ControlCapacity - 1].X);
 
-    EXPECT_EQ(Load(EncodeControlFile({{1, 2, 3, 4}}) + "abc"), 1u);
 }
 
-TEST_F(ControlFileTest, NoCompleteRecordIsReadBeyondEndOfFile) {
-    for (const std::string& bytes : {std::string(), std::string(31, 'x')}) {
-        SCOPED_TRACE(bytes.size());
+TEST_F(ControlFileTest, FewerRecordsThanATableIsReadBeyondEndOfFile) {
+    const std::string full = EncodeControlFile(GridRecords(profile, ControlCapacity, 0.5, 0.5));
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::uint64_t records;
+    } cases[] = {
+        {"empty", "", 0},
+        {"31 bytes", std::string(31, 'x'), 0},
+        {"one record and a tail", full.substr(0, 32) + "abc", 1},
+        {"1000 bytes", full.substr(0, 1000), 31},
+        {"half a file", full.substr(0, full.size() / 2), ControlCapacity / 2},
+        {"one byte short", full.substr(0, full.size() - 1), ControlCapacity - 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         try {
-            Load(bytes);
+            Load(c.bytes);
             ADD_FAILURE() << "loaded";
         } catch (const TFileError& e) {
             EXPECT_EQ(e.Code(), ReadBeyondEndCode);
             EXPECT_STREQ(e.what(), "Read beyond end of file");
+            EXPECT_EQ(e.RecordsFound(), c.records);
         }
     }
 }
@@ -105,12 +118,12 @@ TEST_F(ControlFileTest, ExistenceNeedsARegularFile) {
 }
 
 TEST_F(ControlFileTest, WriteProtectedControlFileOpensForReading) {
-    WriteFile(dir / "dost65.bin", EncodeControlFile({{1, 2, 3, 4}}));
+    WriteFile(dir / "dost65.bin", fixtures::FullControlFile(profile, {}));
     std::filesystem::permissions(dir / "dost65.bin", std::filesystem::perms::owner_read |
                                  std::filesystem::perms::group_read | std::filesystem::perms::others_read);
     TSystemFile file = OpenControlFile(dir.Path().string(), profile);
     LoadControlTable(file, *table);
-    EXPECT_EQ(table->Count, 1u);
+    EXPECT_EQ(table->Count, ControlCapacity);
 }
 
 // ---- reading lines ------------------------------------------------------------------
@@ -412,16 +425,15 @@ TEST(ResultWriter, LinesEndWithCrLfAndReachTheDiskOnClose) {
     EXPECT_EQ(ReadFile(path), "a\r\n" + big + "\r\n\r\n");
 }
 
-TEST(ResultWriter, FullDiskIsDiskFull) {
+TEST(ResultWriter, DeviceIsNoResultFile) {
+    // A device (here one that would answer every write with a full disk) is refused
+    // before a byte is written; a full disk itself is fault_test's.
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    TResultWriter writer(TSystemFile("/dev/full", TFileAccess::WriteExclusive));
-    writer.WriteLine("12 5673071.669 8395450.802");
     try {
-        writer.Close();
-        ADD_FAILURE() << "closed";
+        TSystemFile("/dev/full", TFileAccess::WriteExclusive);
+        ADD_FAILURE() << "opened";
     } catch (const TFileError& e) {
-        EXPECT_EQ(e.Code(), DiskFullCode);
-        EXPECT_EQ(ErrorBoxText(e.what()), "Disk full.");
+        EXPECT_EQ(ErrorBoxText(e.what()), "File access denied.");
     }
 }
 
@@ -435,7 +447,7 @@ TEST(FileError, ErrnoMapsByMeaningAndTheBoxAppendsAFullStop) {
         {EMFILE, "Too many open files."}, {ENFILE, "Too many open files."},
         {EACCES, "File access denied."}, {EPERM, "File access denied."}, {EROFS, "File access denied."},
         {EISDIR, "File access denied."}, {ENOSPC, "Disk full."}, {EDQUOT, "Disk full."},
-        {EFBIG, "Disk full."}, {EIO, "I/O error 5."}, {EBUSY, "I/O error 16."},
+        {EFBIG, "Disk full."}, {EPIPE, "I/O error 109."}, {EIO, "I/O error 5."}, {EBUSY, "I/O error 16."},
     };
     for (const auto& [err, text] : cases) {
         SCOPED_TRACE(err);

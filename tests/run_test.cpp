@@ -300,12 +300,31 @@ TEST_F(RunTest, ControlFileChosenAsInputIsReadLikeAnyList) {
     EXPECT_EQ(ReadFile(base / "wynik_2000.txt"), "");
 }
 
-TEST_F(RunTest, EmptyControlFileIsReadBeyondEndOfFileAfterTheResultIsCreated) {
-    WriteFile(base / "dost65.bin", "");
+TEST_F(RunTest, ShortControlFileIsReadBeyondEndOfFileAfterTheResultIsCreated) {
+    const std::string full = EncodeControlFile(records65);
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* detail;
+    } cases[] = {
+        {"empty", "", "0 rekordów zamiast 10121"},
+        {"one record", full.substr(0, 32), "1 rekord zamiast 10121"},
+        {"1000 bytes", full.substr(0, 1000), "31 rekordów zamiast 10121"},
+        {"half", full.substr(0, full.size() / 2), "5060 rekordów zamiast 10121"},
+        {"one record short, with a tail", full.substr(0, full.size() - 20), "10120 rekordów zamiast 10121"},
+    };
     const std::string list = input / "punkty.txt";
     WriteFile(list, kLine1 + "\n");
-    EXPECT_EQ(Run(Profile1965To2000(), list), "Read beyond end of file.");
-    EXPECT_EQ(ReadFile(input / "wynik_2000.txt"), "");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(base / "dost65.bin", c.bytes);
+        WriteFile(input / "wynik_2000.txt", "earlier result\r\n");
+        EXPECT_EQ(Run(Profile1965To2000(), list), "Read beyond end of file.");
+        EXPECT_EQ(Shown(failureDetail), base / "dost65.bin" + ": plik sterujący: " + c.detail);
+        EXPECT_EQ(ReadFile(input / "wynik_2000.txt"), "");
+        EXPECT_EQ(ReadFile(base / "dost65.bin"), c.bytes);
+        EXPECT_EQ(ReadFile(list), kLine1 + "\n");
+    }
 }
 
 TEST_F(RunTest, LongDirectoryIsHandledInFull) {
@@ -469,11 +488,19 @@ TEST_F(RunTest, BadLineDetailNamesTheFieldAndQuotesItAsWritten) {
         {"cut before a UTF-8 letter", "12 " + utf8AtTheCut + " 4736000",
          "pole x „" + std::string(59, 'a') + "…” nie jest liczbą"},
         {"Windows-1250 bytes as they are", "12 \xBF\xF3\xB3w 4736000", "pole x „\xBF\xF3\xB3w” nie jest liczbą"},
+        // The reader drops a lone CR, so lines ended by CR alone run together; the
+        // quote shows where the CRs stood, though none is in the text parsed.
+        {"CR line ends run together", "5 5497867.003\r4719407.929\r6 5497867.1 4719407.2",
+         "pole x „5497867.003\\x0d4719407.929\\x0d6” nie jest liczbą"},
+        {"CRs at a field's ends and outside it", "\r12\r \r55x\r 4736000",
+         "pole x „\\x0d55x\\x0d” nie jest liczbą"},
+        {"CR before CR LF", "12 5530000 47x\r", "pole y „47x\\x0d” nie jest liczbą"},
+        {"DEL in lower-case hex", "12 55\x7f 4736000", "pole x „55\\x7f” nie jest liczbą"},
     };
     const std::string list = input / "lista.txt";
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteFile(list, kLine1 + "\n" + c.line + "\n" + kLine2 + "\n");
+        WriteFile(list, kLine1 + "\r\n" + c.line + "\r\n" + kLine2 + "\n");
         ASSERT_EQ(Run(Profile1965To2000(), list), "");
         EXPECT_EQ(Messages().back(), Profile1965To2000().Texts.MsgBadNumber);
         EXPECT_EQ(Shown(dialogs->Detail), list + ":2: " + c.detail);
@@ -552,7 +579,7 @@ TEST_F(RunTest, FileFailureDetailNamesTheFileAndTheStep) {
     const std::string control = ReadFile(base / "dost65.bin");
     WriteFile(base / "dost65.bin", "");
     EXPECT_EQ(Run(Profile1965To2000(), list), "Read beyond end of file.");
-    EXPECT_EQ(Shown(failureDetail), base / "dost65.bin" + ": plik sterujący, błąd odczytu");
+    EXPECT_EQ(Shown(failureDetail), base / "dost65.bin" + ": plik sterujący: 0 rekordów zamiast 10121");
     WriteFile(base / "dost65.bin", control);
 
     // A point whose result is not finite is located at its line, across blocks.

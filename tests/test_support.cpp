@@ -75,11 +75,18 @@ std::vector<TControlRecord> GridRecords(const TDirectionProfile& profile, std::s
     return records;
 }
 
-void WriteControlFiles(const std::string& dir, std::size_t records) {
+std::string FullControlFile(const TDirectionProfile& profile, const std::vector<TControlRecord>& first) {
+    std::vector<TControlRecord> records = GridRecords(profile, ControlCapacity, 0.0, 0.0);
+    std::copy(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(std::min(first.size(), records.size())),
+              records.begin());
+    return EncodeControlFile(records);
+}
+
+void WriteControlFiles(const std::string& dir) {
     WriteFile(ControlFilePath(dir, Profile1965To2000()),
-              EncodeControlFile(GridRecords(Profile1965To2000(), records, 0.1, -0.2)));
+              EncodeControlFile(GridRecords(Profile1965To2000(), ControlCapacity, 0.1, -0.2)));
     WriteFile(ControlFilePath(dir, Profile2000To1965()),
-              EncodeControlFile(GridRecords(Profile2000To1965(), records, -0.1, 0.2)));
+              EncodeControlFile(GridRecords(Profile2000To1965(), ControlCapacity, -0.1, 0.2)));
 }
 
 #ifndef _WIN32
@@ -109,7 +116,8 @@ TProcessResult RunProcess(const std::string& program, const std::vector<std::str
         if (!options.WorkingDirectory.empty() && ::chdir(options.WorkingDirectory.c_str()) != 0) ::_exit(126);
         for (const auto& [name, value] : options.Environment) ::setenv(name.c_str(), value.c_str(), 1);
         if (options.FileSizeLimit >= 0) {
-            ::signal(SIGXFSZ, SIG_IGN);
+            // The program must ignore the signal itself, or the limit kills it mid-line.
+            ::signal(SIGXFSZ, SIG_DFL);
             struct rlimit limit {};
             limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(options.FileSizeLimit);
             ::setrlimit(RLIMIT_FSIZE, &limit);

@@ -43,10 +43,15 @@ std::filesystem::path PathFromUtf8(const std::string& utf8);
 std::vector<TControlRecord> GridRecords(const TDirectionProfile& profile, std::size_t count,
                                         double dx, double dy);
 
-// Writes both control files, dost65.bin and dost20.bin, into dir: records GridRecords
-// each, with corrections of both signs that differ by direction, (0.1, -0.2) and
-// (-0.1, 0.2), so that a result shows its own control file was applied.
-void WriteControlFiles(const std::string& dir, std::size_t records = ControlCapacity);
+// A control file as the office's are: these records first, then as many of the
+// profile's grid (correction (0, 0)) as make ControlCapacity records in all.
+std::string FullControlFile(const TDirectionProfile& profile, const std::vector<TControlRecord>& first);
+
+// Writes both control files, dost65.bin and dost20.bin, into dir: ControlCapacity
+// records of GridRecords each, with corrections of both signs that differ by
+// direction, (0.1, -0.2) and (-0.1, 0.2), so that a result shows its own control file
+// was applied.
+void WriteControlFiles(const std::string& dir);
 
 // A table holding these records in order (at most ControlCapacity).
 std::unique_ptr<TControlTable> TableFromRecords(const std::vector<TControlRecord>& records);
@@ -91,7 +96,7 @@ struct TProcessResult {
 struct TProcessOptions {
     std::string WorkingDirectory;
     std::vector<std::pair<std::string, std::string>> Environment;  // set on top of ours
-    long FileSizeLimit = -1;  // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored; -1 none
+    long FileSizeLimit = -1;  // RLIMIT_FSIZE in bytes, SIGXFSZ at its default; -1 none
 };
 
 // Where a child process's standard input comes from and its standard output goes.

@@ -786,17 +786,27 @@ TDragAnswer DragAndDrop(QPushButton* button, const QMimeData& mime,
 void TWindowTest::FileIsConvertedWhetherChosenOrDropped_data() {
     QTest::addColumn<int>("button");
     QTest::addColumn<bool>("dropped");  // on the button; otherwise chosen in its real file dialog
-    QTest::addColumn<QString>("listName");
-    QTest::newRow("chosen, 1965 -> 2000") << 1 << false << QStringLiteral("punkty.txt");
-    QTest::newRow("chosen, 2000 -> 1965") << 3 << false << QStringLiteral("punkty.txt");
-    QTest::newRow("dropped, 1965 -> 2000") << 1 << true << QStringLiteral("punkty z pomiaru.txt");
-    QTest::newRow("dropped, 2000 -> 1965") << 3 << true << QStringLiteral("punkty z pomiaru.txt");
+    QTest::addColumn<QByteArray>("listName");  // the list's file name, bytes
+    QTest::addColumn<QString>("shownName");    // as the path box shows it
+    const QByteArray plain("punkty.txt"), spaced("punkty z pomiaru.txt");
+    QTest::newRow("chosen, 1965 -> 2000") << 1 << false << plain << QString::fromUtf8(plain);
+    QTest::newRow("chosen, 2000 -> 1965") << 3 << false << plain << QString::fromUtf8(plain);
+    QTest::newRow("dropped, 1965 -> 2000") << 1 << true << spaced << QString::fromUtf8(spaced);
+    QTest::newRow("dropped, 2000 -> 1965") << 3 << true << spaced << QString::fromUtf8(spaced);
+    // Bytes of Windows-1250 in the name, as an older program wrote it: the URL's bytes are
+    // the file's, shown decoded as Windows-1250.
+    QTest::newRow("dropped, a name that is not UTF-8") << 1 << true << QByteArray("punkty_\xB3\xB9ka.txt")
+                                                       << QStringLiteral("punkty_łąka.txt");
 }
 
 void TWindowTest::FileIsConvertedWhetherChosenOrDropped() {
     QFETCH(int, button);
     QFETCH(bool, dropped);
-    QFETCH(QString, listName);
+    QFETCH(QByteArray, listName);
+    QFETCH(QString, shownName);
+#ifdef Q_OS_WIN
+    if (listName != shownName.toUtf8()) QSKIP("Windows names are UTF-16: no name is other bytes");
+#endif
     const TDirectionProfile& profile = button == 1 ? Profile1965To2000() : Profile2000To1965();
     base_ = std::make_unique<TTempDir>();
     lists_ = std::make_unique<TTempDir>();
@@ -813,7 +823,10 @@ void TWindowTest::FileIsConvertedWhetherChosenOrDropped() {
     std::vector<TSeenWindow> seen;
     if (dropped) {
         QMimeData mime;
-        mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(list))});
+        // As a file manager offers it: a URI list, the name's bytes percent-encoded.
+        mime.setData(QStringLiteral("text/uri-list"),
+                     QUrl::fromLocalFile(QString::fromStdString(lists_->Path().string()) + QLatin1Char('/')).toEncoded() +
+                         listName.toPercentEncoding() + "\r\n");
         TDragAnswer answer;
         seen = Drive([&] { answer = DragAndDrop(target, mime); }, {Key(Qt::Key_Return), Key(Qt::Key_Return)});
         QVERIFY(answer.Taken);
@@ -833,7 +846,7 @@ void TWindowTest::FileIsConvertedWhetherChosenOrDropped() {
         QCOMPARE(seen[0].ColumnsCut, QStringList());
         seen.erase(seen.begin());  // the boxes that follow, as after a drop
     }
-    CHECK(CheckIsBox(seen[0], QString::fromStdString(list), false));
+    CHECK(CheckIsBox(seen[0], QString::fromStdString(lists_->Path().string()) + QDir::separator() + shownName, false));
     const std::string result = *lists_ / std::string(profile.ResultFileName);
     CHECK(CheckIsBox(seen[1], Utf8(profile.Texts.MsgDone) + QString::fromStdString(result), false));
     QCOMPARE(seen[1].Detail, QStringLiteral("Przeliczono 2 punkty"));

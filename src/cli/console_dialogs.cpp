@@ -1,5 +1,6 @@
 #include "cli/console_dialogs.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "platform/console.h"
@@ -9,10 +10,13 @@ namespace transformacja {
 
 namespace {
 
-void PrintLine(std::FILE* stream, const std::string& text) {
+// The errno of a failed write, 0 when the line was written.
+int PrintLine(std::FILE* stream, const std::string& text) {
+    errno = 0;
     WriteConsoleText(stream, text);
     WriteConsoleText(stream, "\n");
-    std::fflush(stream);
+    if (std::fflush(stream) == 0 && !std::ferror(stream)) return 0;
+    return errno != 0 ? errno : EIO;
 }
 
 }  // namespace
@@ -23,7 +27,10 @@ void PrintDetail(const TEndingDetail& detail) {
 
 TConsoleDialogs::TConsoleDialogs(std::string file, std::FILE* boxes) : file_(std::move(file)), boxes_(boxes) {}
 
-void TConsoleDialogs::ShowMessageBox(const std::string& text) { PrintLine(boxes_, text); }
+void TConsoleDialogs::ShowMessageBox(const std::string& text) {
+    const int error = PrintLine(boxes_, text);
+    if (boxesError_ == 0) boxesError_ = error;
+}
 
 void TConsoleDialogs::ShowClosingBox(const std::string& text, const TEndingDetail& detail) {
     ShowMessageBox(text);

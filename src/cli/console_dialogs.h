@@ -22,9 +22,14 @@ public:
     void ShowClosingBox(const std::string& text, const TEndingDetail& detail) override;
     std::optional<std::string> ChooseInputFile() override;
 
+    // The errno of the first box text that could not be written (standard output on a
+    // full disk, say), 0 when every one was.
+    int BoxesError() const noexcept { return boxesError_; }
+
 private:
     std::string file_;
     std::FILE* boxes_;
+    int boxesError_ = 0;
 };
 
 // Prints the detail on standard error in the form compilers and grep use, when there is

@@ -4,6 +4,7 @@
 // files of the current directory.
 
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -104,6 +105,11 @@ int main(int argc, char** argv) {
     argc = console.ArgumentCount();
     argv = console.Arguments();
     std::setlocale(LC_ALL, "");
+#ifdef SIGXFSZ
+    // A file-size limit (ulimit -f) would kill the program in the middle of a result
+    // line; ignored, the write fails with EFBIG and the run ends as on a full disk.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         std::fputs(kUsage, stdout);
         return ExitConverted;
@@ -129,6 +135,14 @@ int main(int argc, char** argv) {
         transformacja::TRunOutcome outcome =
             filter ? transformacja::RunFilter(*profile, baseDir, dialogs, *threads)
                    : transformacja::RunTransformation(*profile, baseDir, dialogs, *threads);
+        // A message that did not reach its reader is no success, as in any tool.
+        if (const int err = dialogs.BoxesError(); err != 0) {
+            const transformacja::TFileError failure = transformacja::FileErrorFromSystemCode(
+                transformacja::TSystemErrorCode(static_cast<unsigned long>(err)), "-");
+            std::fprintf(stderr, "transformacja-cli: messages not written: %s\n",
+                         transformacja::ErrorBoxText(failure.what()).c_str());
+            return transformacja::ExitFileFailure;
+        }
         return outcome == transformacja::TRunOutcome::Converted ? ExitConverted : ExitRefused;
     } catch (const transformacja::TFileError& e) {
         std::fprintf(stderr, "%s\n", transformacja::ErrorBoxText(e.what()).c_str());

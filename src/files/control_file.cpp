@@ -67,7 +67,11 @@ void ReadControlTable(TSystemFile& file, TControlTable& table) {
         filled += n;
     }
     const std::size_t records = filled / ControlRecordSize;
-    if (records == 0) throw TFileError(ReadBeyondEndCode, file.Path());
+    if (records < ControlCapacity) {
+        TFileError shortFile(ReadBeyondEndCode, file.Path());
+        shortFile.SetRecordsFound(records);
+        throw shortFile;
+    }
     SetControlCount(table, records);
     for (std::size_t i = 0; i < records; ++i) {
         TControlRecord r = DecodeControlRecord(bytes.data() + i * ControlRecordSize);

@@ -35,11 +35,12 @@ bool ControlFileExists(const std::string& baseDir, const TDirectionProfile& prof
 // Opens the control file for reading only; raises TFileError when it cannot be opened.
 TSystemFile OpenControlFile(const std::string& baseDir, const TDirectionProfile& profile);
 
-// Fills table from the file's current position to its end, in file order: at most
+// Fills table from the file's current position to its end, in file order: the first
 // ControlCapacity records are kept, further records and the bytes of an incomplete last
-// record are ignored. A file with no complete record raises "Read beyond end of file",
-// since no correction can be computed from it; a record holding a NaN or an infinity (a
-// damaged file) raises "Invalid numeric input", since every point would come out
+// record are ignored. A file of fewer than ControlCapacity whole records (cut short, or
+// a copy still being made) raises "Read beyond end of file" with RecordsFound() set,
+// since its corrections would be off everywhere; a record holding a NaN or an infinity
+// (a damaged file) raises "Invalid numeric input", since every point would come out
 // non-finite; a read failure raises its TFileError.
 void LoadControlTable(TSystemFile& file, TControlTable& table);
 

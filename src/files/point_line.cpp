@@ -174,7 +174,11 @@ std::optional<BadNumber> ParsePointLineInto(std::string_view line, TPointLine& r
     const std::size_t xEnd = s.find(' ');
     const std::string_view xText = xEnd == std::string_view::npos ? std::string_view() : s.substr(0, xEnd);
     std::optional<double> x = ConvertDecimal(xText, true);
-    if (!x) return MissingOrBadX(s, numberEnd == std::string_view::npos);
+    if (!x) {
+        BadNumber bad = MissingOrBadX(s, numberEnd == std::string_view::npos);
+        bad.Offset = static_cast<std::size_t>(s.data() - line.data());
+        return bad;
+    }
     s = SkipField(s);
 
     const std::size_t yEnd = s.find(' ');
@@ -185,7 +189,9 @@ std::optional<BadNumber> ParsePointLineInto(std::string_view line, TPointLine& r
         result.Remainder.assign(s.substr(yEnd));
     }
     std::optional<double> y = ConvertDecimal(yText, true);
-    if (!y) return BadNumber{TLineField::Y, yText.empty(), KeptFieldText(yText)};
+    if (!y)
+        return BadNumber{TLineField::Y, yText.empty(), KeptFieldText(yText),
+                         static_cast<std::size_t>(yText.data() - line.data())};
     result.X = *x;
     result.Y = *y;
     return std::nullopt;

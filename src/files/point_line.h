@@ -27,6 +27,7 @@ struct BadNumber {
     bool Missing = false;              // the line has no such field
     std::string Text;                  // the field as written, its first BadFieldTextBytes at
                                        // most; for a missing x (no space), the whole line
+    std::size_t Offset = 0;            // where Text starts in the line
 };
 
 using TParseResult = std::variant<TPointLine, BadNumber>;

@@ -37,6 +37,7 @@ void TPointListReader::AppendWithoutCarriageReturns(std::string& line, const cha
         const auto* cr = static_cast<const char*>(std::memchr(begin, '\r', static_cast<std::size_t>(end - begin)));
         line.append(begin, cr != nullptr ? cr : end);
         if (cr == nullptr) return;
+        if (droppedCarriageReturns_.size() < kNotedCarriageReturns) droppedCarriageReturns_.push_back(line.size());
         begin = cr + 1;
     }
 }
@@ -49,6 +50,7 @@ bool TPointListReader::ReadLine(std::string& line) {
 
 bool TPointListReader::ReadNextLine(std::string& line) {
     line.clear();
+    droppedCarriageReturns_.clear();
     if (inputEnded_) return false;
     if (pos_ == end_ && !FillBuffer()) return false;
     bool skippingRest = false;  // after a Ctrl-Z inside the line
@@ -75,6 +77,9 @@ bool TPointListReader::ReadNextLine(std::string& line) {
         pos_ = static_cast<std::size_t>(segmentEnd - buffer_.data());
         if (lineFeed != nullptr) {
             ++pos_;
+            // A CR with nothing of the line after it stood right before the LF: a line end.
+            if (!skippingRest && !droppedCarriageReturns_.empty() && droppedCarriageReturns_.back() == line.size())
+                droppedCarriageReturns_.pop_back();
             return true;
         }
     }

@@ -29,10 +29,18 @@ public:
     // Bytes taken from the file so far, for showing progress.
     std::uint64_t BytesConsumed() const noexcept { return consumed_ + pos_; }
 
+    // Where lone CRs were dropped from the line ReadLine returned last: each the offset
+    // in that line of the byte the CR stood before (the line's size for one at its end),
+    // in order; the first kNotedCarriageReturns only. For showing a refused field as it
+    // is written; the CR of a CR LF line end is none.
+    const std::vector<std::size_t>& DroppedCarriageReturns() const noexcept { return droppedCarriageReturns_; }
+    static constexpr std::size_t kNotedCarriageReturns = 1024;
+
     // Lines returned so far: the number, from 1, of the line ReadLine returned last.
     std::uint64_t LinesRead() const noexcept { return linesRead_; }
 
     TSystemFile& File() noexcept { return file_; }
+    const std::string& Path() const noexcept { return file_.Path(); }
     void Close();
 
 private:
@@ -46,6 +54,7 @@ private:
     std::size_t end_ = 0;
     std::uint64_t consumed_ = 0;
     std::uint64_t linesRead_ = 0;
+    std::vector<std::size_t> droppedCarriageReturns_;
     bool inputEnded_ = false;
 };
 

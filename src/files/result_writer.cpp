@@ -14,27 +14,42 @@ constexpr std::size_t kBufferSize = 1 << 16;
 constexpr std::uint64_t kWriteBackBytes = 1 << 20;
 }  // namespace
 
-TSystemFile OpenResultFile(const std::string& path, const TSystemFile& input) {
+namespace {
+
+// "I/O error 32" when result is one of the kept files. A standard stream is compared
+// only when it is a file with data, as the kept files are (a terminal can be both
+// standard streams, and a pipe has no identity to compare on every system); the input
+// only when it is one too.
+void RefuseKeptFile(const TSystemFile& result, const TKeptFiles& kept) {
+    if (result.IsStandardStream() && result.Size() == 0) return;
+    const bool inputComparable = !kept.Input.IsStandardStream() || kept.Input.Size() > 0;
+    if ((inputComparable && result.IsSameFile(kept.Input)) || result.IsSameFile(kept.Control) ||
+        result.IsSameFile(kept.OtherControlPath))
+        throw TFileError(SharingViolationCode, result.Path());
+}
+
+}  // namespace
+
+TSystemFile OpenResultFile(const std::string& path, const TKeptFiles& kept) {
     return LocateFailure(TFileRole::Result, TFileStep::Open, [&] {
-        // Opening does not empty it: the file must be known to be another than the input first.
+        // Opening does not empty it: the file must be known to be none of the kept ones first.
         TSystemFile result(path, TFileAccess::WriteExclusive);
-        if (result.IsSameFile(input)) throw TFileError(SharingViolationCode, path);
+        RefuseKeptFile(result, kept);
         result.Truncate(0);
         return result;
     });
 }
 
-TSystemFile OpenResultStream(const TSystemFile& input) {
+TSystemFile OpenResultStream(const TKeptFiles& kept) {
     return LocateFailure(TFileRole::Result, TFileStep::Open, [&] {
         TSystemFile result = TSystemFile::StandardOutput();
-        // Only files have a size; a terminal that is both input and output is no loop.
-        if (input.Size() > 0 && result.Size() > 0 && result.IsSameFile(input))
-            throw TFileError(SharingViolationCode, result.Path());
+        RefuseKeptFile(result, kept);
         return result;
     });
 }
 
-TResultWriter::TResultWriter(TSystemFile file) : file_(std::move(file)) {
+TResultWriter::TResultWriter(TSystemFile file)
+    : file_(std::move(file)), start_(file_.IsStandardStream() ? file_.AppendingAt() : std::uint64_t{0}) {
     buffer_.reserve(kBufferSize + 256);
 }
 
@@ -54,7 +69,7 @@ void TResultWriter::Flush() {
     } catch (const TFileError&) {
         // A write cut short by a full disk leaves part of a line, whose cut coordinate
         // could pass for a value; shortening a file frees space, so this succeeds.
-        if (!file_.IsStandardStream()) file_.TruncateQuietly(written_);
+        if (start_) file_.TruncateQuietly(*start_ + written_);
         throw;
     }
     written_ += pending.size();

@@ -3,6 +3,7 @@
 // fills and when the file is closed.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,26 +11,39 @@
 
 namespace transformacja {
 
+// The files a result must never be: the input and the run's control file, both open,
+// and the other direction's control file, by its path (kept beside it in the start
+// directory).
+struct TKeptFiles {
+    const TSystemFile& Input;
+    const TSystemFile& Control;
+    std::string OtherControlPath;
+};
+
 // Opens path as a result file: created when missing, emptied otherwise, for writing
-// only, held exclusively while it is open. When path names the very file open as input
-// (through a link, or a name that the file system folds), or another run is writing it,
-// raises "I/O error 32" before anything is emptied.
-TSystemFile OpenResultFile(const std::string& path, const TSystemFile& input);
+// only, held exclusively while it is open; a name that is no regular file (a FIFO, a
+// socket, a device) is refused as access denied without waiting on it. When path names
+// one of the kept files (through a link, a hard link, or a name that the file system
+// folds), or another run is writing it, raises "I/O error 32" before anything is
+// emptied.
+TSystemFile OpenResultFile(const std::string& path, const TKeptFiles& kept);
 
 // The standard output as the result of a filter. When it is the very file open as input
 // and that file holds data (`< list >> list`), which would make the run read its own
-// lines without end, raises "I/O error 32" before anything is written.
-TSystemFile OpenResultStream(const TSystemFile& input);
+// lines without end, or one of the control files (`1<> dost65.bin`), raises "I/O error
+// 32" before anything is written.
+TSystemFile OpenResultStream(const TKeptFiles& kept);
 
 class TResultWriter {
 public:
     // Takes an open file, positioned where the result starts, for writing.
     explicit TResultWriter(TSystemFile file);
 
-    // Appends text and a CR LF line end. When writing out fails (a full disk), the file
-    // is cut back to the whole lines written before, so it never ends in part of a line;
-    // a standard stream is never cut, since what it held before is not the run's.
-    // Failures are located as the result's.
+    // Appends text and a CR LF line end. When writing out fails (a full disk, a file
+    // size limit), the file is cut back to the whole lines written before, so it never
+    // ends in part of a line; a standard stream only when it is a regular file the run
+    // writes at the end of (`> file`, `>> file`), back to where the run's bytes began,
+    // since what lies elsewhere is not the run's. Failures are located as the result's.
     void WriteLine(std::string_view text);
 
     // Writes out the buffer, forces it to the disk and closes the file; raises the
@@ -48,6 +62,7 @@ private:
     void Flush();
     TSystemFile file_;
     std::string buffer_;
+    std::optional<std::uint64_t> start_;  // where the run's bytes begin, when they may be cut
     std::uint64_t written_ = 0;      // bytes written, always whole lines
     std::uint64_t writtenBack_ = 0;  // of these, bytes whose write to the disk has begun
 };

@@ -5,6 +5,7 @@
 // posix/file_error.cpp, windows/file_error.cpp.
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -16,6 +17,7 @@ inline constexpr int InvalidFilenameCode = 3;
 inline constexpr int TooManyOpenFilesCode = 4;
 inline constexpr int AccessDeniedCode = 5;
 inline constexpr int SharingViolationCode = 32;
+inline constexpr int BrokenPipeCode = 109;  // Windows' own code for a reader gone
 inline constexpr int ReadBeyondEndCode = 100;
 inline constexpr int DiskFullCode = 101;
 inline constexpr int InvalidNumericInputCode = 106;
@@ -28,7 +30,8 @@ enum class TFileStep { Unknown, Open, Read, Write, Close, Convert };
 // what() is the message of the error table ("File not found", "I/O error 32", ...);
 // Path() names the file concerned, Role() and Step() where it failed, Line() the line
 // of the input a failure of a point belongs to (0 for none): all for diagnostics, none
-// of them changes the message.
+// of them changes the message. A control file refused as too short also tells the
+// records it holds (RecordsFound()).
 class TFileError : public std::runtime_error {
 public:
     TFileError(int code, std::string path);
@@ -42,6 +45,8 @@ public:
     // Records where the failure happened; the first place recorded stays.
     void Locate(TFileRole role, TFileStep step) noexcept;
     void SetLine(std::uint64_t line) noexcept { line_ = line; }
+    const std::optional<std::uint64_t>& RecordsFound() const noexcept { return recordsFound_; }
+    void SetRecordsFound(std::uint64_t records) noexcept { recordsFound_ = records; }
 
 private:
     int code_;
@@ -49,6 +54,7 @@ private:
     TFileRole role_ = TFileRole::Unknown;
     TFileStep step_ = TFileStep::Unknown;
     std::uint64_t line_ = 0;
+    std::optional<std::uint64_t> recordsFound_;
 };
 
 // Runs work() and locates a TFileError it raises at role and step before passing it on.

@@ -41,4 +41,8 @@ std::string AbsolutePath(const std::string& path);
 // link counts as missing.
 bool RegularFileExists(const std::string& path);
 
+// True when path (through links) is a FIFO, whose opening waits for the other end;
+// never on Windows, whose pipes are not in its folders.
+bool IsFifo(const std::string& path);
+
 }  // namespace transformacja

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/file_error.h"
@@ -12,11 +13,13 @@
 namespace transformacja {
 
 enum class TFileAccess {
-    // Reading only, shared with other readers.
+    // Reading only, shared with other readers; a file another writer holds (a run writing
+    // its result) is refused with "I/O error 32", where the file system has locks.
     Read,
     // Writing only: created when missing, never emptied by opening (see Truncate), and
     // held exclusively, so that a second writer of the same file fails with "I/O error 32"
-    // instead of mixing its lines with ours.
+    // instead of mixing its lines with ours. Only a regular file is opened: a FIFO, a
+    // socket or a device is refused as access denied, without waiting on it.
     WriteExclusive,
 };
 
@@ -51,6 +54,13 @@ public:
     // or a name that the file system folds). Asked of standard streams only when both
     // are files with data (Size() > 0).
     bool IsSameFile(const TSystemFile& other) const;
+    // True when path, links followed, names the very file open here; false when nothing
+    // is there.
+    bool IsSameFile(const std::string& path) const;
+    // Of a regular file written at its end (emptied by the shell's >, or appended to by
+    // >>), its size now: where the bytes written next begin. Nothing for a pipe, a
+    // terminal, or a file written elsewhere than at its end.
+    std::optional<std::uint64_t> AppendingAt() const;
     // Cuts the file to size bytes.
     void Truncate(std::uint64_t size);
     // Cuts the file back to size bytes as far as the system lets it, raising nothing:

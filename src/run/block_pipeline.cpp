@@ -32,13 +32,15 @@ struct TLineRefusal {
     TEndingDetail Detail;
 };
 
-// The refusal of line lineNumber of file, parsed as line or refused as bad, if the
-// profile refuses it.
+// The refusal of the line reader returned last, parsed as line or refused as bad, if
+// the profile refuses it.
 std::optional<TLineRefusal> LineRefusal(const TDirectionProfile& profile, const std::optional<BadNumber>& bad,
-                                        const TPointLine* line, const std::string& file,
-                                        std::uint64_t lineNumber) {
+                                        const TPointLine* line, const TPointListReader& reader) {
+    const std::string& file = reader.Path();
+    const std::uint64_t lineNumber = reader.LinesRead();
     if (bad)
-        return TLineRefusal{std::string(profile.Texts.MsgBadNumber), BadNumberDetail(*bad, file, lineNumber)};
+        return TLineRefusal{std::string(profile.Texts.MsgBadNumber),
+                            BadNumberDetail(*bad, file, lineNumber, reader.DroppedCarriageReturns())};
     if (!PassesSystemTest(profile, line->Y))
         return TLineRefusal{std::string(profile.Texts.MsgWrongSystem),
                             WrongSystemDetail(profile, line->Y, file, lineNumber)};
@@ -113,7 +115,7 @@ void ReadBlock(const TDirectionProfile& profile, TPointListReader& reader, std::
         }
         TPointLine& parsed = block.NextSlot();
         const std::optional<BadNumber> bad = ParsePointLineInto(line, parsed);
-        block.Refusal = LineRefusal(profile, bad, &parsed, reader.File().Path(), reader.LinesRead());
+        block.Refusal = LineRefusal(profile, bad, &parsed, reader);
         if (block.Refusal) return;
         block.Source.push_back({parsed.X, parsed.Y});
         ++block.Count;

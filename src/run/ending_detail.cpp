@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/paths.h"
+#include "transformation/point_transformation.h"
 
 namespace transformacja {
 
@@ -97,7 +98,7 @@ std::string QuotedFieldText(std::string_view bytes) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte == 0x7F) {
             char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
             text += escaped;
         } else {
             text += c;
@@ -107,20 +108,41 @@ std::string QuotedFieldText(std::string_view bytes) {
     return text + "”";
 }
 
-TEndingDetail BadNumberDetail(const BadNumber& bad, const std::string& file, std::uint64_t line) {
+namespace {
+
+// The refused field's text with the CRs dropped from within it, or from its ends, put back.
+std::string FieldAsWritten(const BadNumber& bad, std::span<const std::size_t> droppedCarriageReturns) {
+    std::string bytes;
+    std::size_t copied = 0;
+    for (const std::size_t at : droppedCarriageReturns) {
+        if (at < bad.Offset) continue;
+        if (at > bad.Offset + bad.Text.size()) break;
+        bytes.append(bad.Text, copied, at - bad.Offset - copied);
+        bytes += '\r';
+        copied = at - bad.Offset;
+    }
+    bytes.append(bad.Text, copied);
+    return bytes;
+}
+
+}  // namespace
+
+TEndingDetail BadNumberDetail(const BadNumber& bad, const std::string& file, std::uint64_t line,
+                              std::span<const std::size_t> droppedCarriageReturns) {
+    const std::string field = FieldAsWritten(bad, droppedCarriageReturns);
     std::string text;
     if (bad.Field == TLineField::Number) {
         text = "pusty wiersz: brak numeru punktu i współrzędnych";
     } else if (bad.Field == TLineField::X && bad.Missing) {
         text = "brak pól x i y: wiersz bez spacji";
-        if (!bad.Text.empty()) {
+        if (!field.empty()) {
             text += ' ';
-            text += QuotedFieldText(bad.Text);
+            text += QuotedFieldText(field);
         }
     } else if (bad.Missing) {
         text = "brak pola " + std::string(FieldName(bad.Field));
     } else {
-        text = "pole " + std::string(FieldName(bad.Field)) + " " + QuotedFieldText(bad.Text) + " nie jest liczbą";
+        text = "pole " + std::string(FieldName(bad.Field)) + " " + QuotedFieldText(field) + " nie jest liczbą";
     }
     return {file, line, text};
 }
@@ -158,6 +180,11 @@ TEndingDetail FileFailureDetail(const TFileError& failure) {
     if (failure.Step() == TFileStep::Convert)
         return {failure.Path(), failure.Line(), "wynik punktu nie jest liczbą skończoną: sprawdź plik sterujący"};
     std::string text(RoleName(failure.Role()));
+    if (failure.RecordsFound())
+        return {failure.Path(), 0,
+                text + ": " + std::to_string(*failure.RecordsFound()) + " " +
+                    std::string(CountWord(*failure.RecordsFound(), "rekord", "rekordy", "rekordów")) + " zamiast " +
+                    std::to_string(ControlCapacity)};
     if (failure.Step() != TFileStep::Unknown) text += ", błąd " + std::string(StepName(failure.Step()));
     return {failure.Path(), failure.Line(), text};
 }

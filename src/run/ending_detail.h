@@ -4,7 +4,9 @@
 // step of a file failure, the points converted. Built where the facts are known; the
 // front ends only present it.
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -26,11 +28,14 @@ struct TEndingDetail {
 std::string DetailLine(const TEndingDetail& detail);
 
 // A field's bytes as the detail quotes them: between „ and ”, cut after 60 bytes with
-// "…" (never inside a UTF-8 character), control bytes and DEL written as \xNN.
+// "…" (never inside a UTF-8 character), control bytes and DEL written as \xnn.
 std::string QuotedFieldText(std::string_view bytes);
 
-// The line of file at line that ParsePointLine refused as bad.
-TEndingDetail BadNumberDetail(const BadNumber& bad, const std::string& file, std::uint64_t line);
+// The line of file at line that ParsePointLine refused as bad. droppedCarriageReturns
+// are where the reader dropped lone CRs from that line (offsets, in order), shown in the
+// quoted field where they stood, as \x0d.
+TEndingDetail BadNumberDetail(const BadNumber& bad, const std::string& file, std::uint64_t line,
+                              std::span<const std::size_t> droppedCarriageReturns = {});
 
 // The line whose easting y fails the profile's system test.
 TEndingDetail WrongSystemDetail(const TDirectionProfile& profile, double y, const std::string& file,
@@ -50,7 +55,8 @@ TEndingDetail OwnResultChosenDetail(const std::string& chosen);
 // The closing message's detail: how many points went into the result.
 TEndingDetail ConvertedDetail(const std::string& resultPath, std::uint64_t points);
 
-// Which file failed (input, result, control file) and in which step.
+// Which file failed (input, result, control file) and in which step; of a control
+// file too short, the records it holds against those it needs.
 TEndingDetail FileFailureDetail(const TFileError& failure);
 
 // The word of a Polish count: one for 1 ("punkt"), few for 2-4, 22-24, ... ("punkty"),

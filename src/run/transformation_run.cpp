@@ -32,6 +32,15 @@ std::unique_ptr<TControlTable> LoadedControlTable(TSystemFile& controlFile) {
     return table;
 }
 
+// The files no result may be: the input, the run's control file, and the other
+// direction's control file, which the office keeps beside it.
+TKeptFiles KeptFiles(const TDirectionProfile& profile, const std::string& baseDir, const TSystemFile& input,
+                     const TSystemFile& controlFile) {
+    const TDirectionProfile& other =
+        &profile == &Profile1965To2000() ? Profile2000To1965() : Profile1965To2000();
+    return {input, controlFile, ControlFilePath(baseDir, other)};
+}
+
 // The converted list's ending: its refusal, or the result message.
 TEnding Converted(const TDirectionProfile& profile, TConversionEnding conversion, const std::string& resultPath) {
     if (conversion.Refusal) return Refusal(*conversion.Refusal, std::move(conversion.RefusalDetail));
@@ -51,12 +60,16 @@ TEnding ConvertChosenFile(const TDirectionProfile& profile, const std::string& b
     if (!chosen) return Refusal(profile.Texts.MsgCancelled);
     dialogs.ShowMessageBox(*chosen);
 
-    TPointListReader reader(*chosen);
-    if (FileNamePart(*chosen) == profile.ResultFileName)
+    // The input is opened before its name is checked, so that one that cannot be opened
+    // is a file failure whatever its name; but opening a FIFO waits for a writer.
+    const bool ownResult = FileNamePart(*chosen) == profile.ResultFileName;
+    if (ownResult && IsFifo(*chosen))
         return Refusal(profile.Texts.MsgPickSourceFile, OwnResultChosenDetail(*chosen));
+    TPointListReader reader(*chosen);
+    if (ownResult) return Refusal(profile.Texts.MsgPickSourceFile, OwnResultChosenDetail(*chosen));
 
     const std::string resultPath = DirectoryPart(*chosen) + std::string(profile.ResultFileName);
-    TResultWriter writer(OpenResultFile(resultPath, reader.File()));
+    TResultWriter writer(OpenResultFile(resultPath, KeptFiles(profile, baseDir, reader.File(), controlFile)));
 
     std::unique_ptr<TControlTable> table = LoadedControlTable(controlFile);
 
@@ -74,7 +87,7 @@ TEnding ConvertStandardInput(const TDirectionProfile& profile, const std::string
     TSystemFile controlFile = OpenControlFile(baseDir, profile);
 
     TPointListReader reader(LocateFailure(TFileRole::Input, TFileStep::Open, TSystemFile::StandardInput));
-    TResultWriter writer(OpenResultStream(reader.File()));
+    TResultWriter writer(OpenResultStream(KeptFiles(profile, baseDir, reader.File(), controlFile)));
 
     std::unique_ptr<TControlTable> table = LoadedControlTable(controlFile);
 

@@ -1,7 +1,6 @@
 #include "transformacja/main_window.h"
 
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
@@ -58,14 +57,13 @@ QPushButton* PlacedButton(QWidget* parent, const char* name, const QRect& geomet
     return button;
 }
 
-// The one local file, not a folder, that mime holds; nothing for anything else.
-std::optional<QString> DroppedFile(const QMimeData* mime) {
+// The one local file, not a folder, that mime holds, as DroppedPath gives it; nothing
+// for anything else.
+std::optional<std::string> DroppedFile(const QMimeData* mime) {
     if (mime == nullptr || !mime->hasUrls()) return std::nullopt;
     const QList<QUrl> urls = mime->urls();
     if (urls.size() != 1 || !urls.front().isLocalFile()) return std::nullopt;
-    const QString path = urls.front().toLocalFile();
-    if (path.isEmpty() || QFileInfo(path).isDir()) return std::nullopt;
-    return path;
+    return DroppedPath(urls.front());
 }
 
 // The action a drop is taken with: a copy, or failing that a link, never a move, after
@@ -138,7 +136,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::DragMove:
         case QEvent::Drop: {
             auto* drop = static_cast<QDropEvent*>(event);
-            std::optional<QString> file = DroppedFile(drop->mimeData());
+            std::optional<std::string> file = DroppedFile(drop->mimeData());
             const std::optional<Qt::DropAction> action = ReadingAction(drop->possibleActions());
             if (!file || !action || running_) {
                 drop->ignore();
@@ -157,7 +155,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     }
 }
 
-void TForm1::Run(const TDirectionProfile& profile, std::optional<QString> dropped) {
+void TForm1::Run(const TDirectionProfile& profile, std::optional<std::string> dropped) {
     // One run at a time: a drop delivered while a run keeps the window painting waits
     // for nothing and is let go.
     if (running_) return;

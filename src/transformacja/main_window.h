@@ -58,7 +58,7 @@ private:
     // The one place a run is started: a failure that escapes it is shown in the error
     // box here, so that no exception reaches Qt's event loop. dropped: a file dropped on
     // the button, the run's choice instead of the file dialog's.
-    void Run(const TDirectionProfile& profile, std::optional<QString> dropped = std::nullopt);
+    void Run(const TDirectionProfile& profile, std::optional<std::string> dropped = std::nullopt);
 
     // The profile of a button that takes drops, else nullptr.
     const TDirectionProfile* ProfileOfButton(const QObject* button) const;

@@ -1,6 +1,8 @@
 #include "transformacja/window_dialogs.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include <QApplication>
@@ -19,6 +21,7 @@
 #include <QSettings>
 #include <QStyle>
 #include <QTreeView>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "transformacja/message_text.h"
@@ -36,6 +39,15 @@ std::string FileLayerPath(const QString& path) {
     return path.toStdString();
 #else
     return QFile::encodeName(path).toStdString();
+#endif
+}
+
+// FileLayerPath undone, as far as the name is text: for the folder kept in the settings.
+QString QtPath(const std::string& path) {
+#ifdef Q_OS_WIN
+    return QString::fromStdString(path);
+#else
+    return QFile::decodeName(QByteArray::fromStdString(path));
 #endif
 }
 
@@ -200,6 +212,22 @@ std::optional<std::string> ChosenPath(const QString& path) {
     return FileLayerPath(native);
 }
 
+std::optional<std::string> DroppedPath(const QUrl& url) {
+#ifdef Q_OS_WIN
+    const QString path = url.toLocalFile();
+    if (QFileInfo(path).isDir()) return std::nullopt;
+    return ChosenPath(path);
+#else
+    // toLocalFile decodes the name as UTF-8; QUrl keeps a byte sequence that is not
+    // UTF-8 percent-encoded, so the encoded path gives back every byte.
+    const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    if (bytes.isEmpty() || QFile::decodeName(bytes).size() > MaxChosenPathLength) return std::nullopt;
+    std::error_code error;
+    if (std::filesystem::is_directory(std::filesystem::path(bytes.toStdString()), error)) return std::nullopt;
+    return bytes.toStdString();
+#endif
+}
+
 TWindowDialogs::TWindowDialogs(QWidget* owner) : owner_(owner) {}
 
 TWindowDialogs::~TWindowDialogs() = default;
@@ -239,16 +267,17 @@ void TWindowDialogs::ShowProgress(std::uint64_t bytesRead, std::uint64_t totalBy
 void TWindowDialogs::FinishRun() { progress_.reset(); }
 
 std::optional<std::string> TWindowDialogs::ChooseInputFile() {
-    QString path;
+    std::optional<std::string> choice;
     if (dropped_) {
-        path = *std::exchange(dropped_, std::nullopt);
+        choice = std::exchange(dropped_, std::nullopt);
     } else {
         std::optional<QString> chosen = ChooseInDialog();
         if (!chosen) return std::nullopt;
-        path = *chosen;
+        choice = ChosenPath(*chosen);
     }
-    std::optional<std::string> choice = ChosenPath(path);
-    if (choice) WindowSettings().setValue(QString::fromLatin1(LastFolderKey), QFileInfo(path).absolutePath());
+    if (choice)
+        WindowSettings().setValue(QString::fromLatin1(LastFolderKey),
+                                  QFileInfo(QtPath(*choice)).absolutePath());
     return choice;
 }
 

@@ -15,6 +15,7 @@
 #include "run/user_dialogs.h"
 
 class QProgressDialog;
+class QUrl;
 class QWidget;
 
 namespace transformacja {
@@ -48,6 +49,12 @@ void ShowErrorBox(QWidget* owner, const std::string& text, const TEndingDetail& 
 // or one longer than MaxChosenPathLength, as the system dialogs of older desktops give.
 std::optional<std::string> ChosenPath(const QString& path);
 
+// The same for a local file dropped on a button, given by its URL, and nothing for a
+// folder. Where file names are
+// bytes (not Windows), the URL's own bytes, so that a name that is not UTF-8 (from an
+// older Polish program, say) arrives whole rather than decoded to replacement marks.
+std::optional<std::string> DroppedPath(const QUrl& url);
+
 class TWindowDialogs : public IUserDialogs {
 public:
     // owner is the window the boxes and dialogs belong to; it must outlive the object.
@@ -69,7 +76,8 @@ public:
     std::optional<std::string> ChooseInputFile() override;
 
     // The file dropped on a button, to be the choice of the next run; nothing forgets it.
-    void SetDroppedFile(std::optional<QString> path) { dropped_ = std::move(path); }
+    // path is as DroppedPath gives it.
+    void SetDroppedFile(std::optional<std::string> path) { dropped_ = std::move(path); }
 
     // Keeps the window painting while a conversion runs; once it has run for the
     // progress delay, shows a modal progress box with how far the input has been read,
@@ -93,7 +101,7 @@ private:
     std::chrono::milliseconds progressDelay_{500};
     QElapsedTimer convertingFor_;  // since the last box was closed
     std::unique_ptr<QProgressDialog> progress_;
-    std::optional<QString> dropped_;
+    std::optional<std::string> dropped_;
 };
 
 // The settings where the window keeps what it remembers between program starts.

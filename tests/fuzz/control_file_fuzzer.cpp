@@ -1,10 +1,12 @@
 // Fuzz target for the control-file loader.
 //
 // Each input is written as "dost65.bin" into a scratch folder and loaded as a run does
-// it: existence test, OpenControlFile, LoadControlTable. A file without a complete
-// record must be refused as "Read beyond end of file"; any other must fill exactly
-// min(size / 32, ControlCapacity) slots with the records' bits, never more. One point
-// is then mapped through the table, whatever doubles it holds.
+// it: existence test, OpenControlFile, LoadControlTable; then once more filled with zero
+// bytes to a whole table, as the input is seldom that long. A file of fewer than
+// ControlCapacity whole records must be refused as "Read beyond end of file" with the
+// number of its records; any other must fill exactly ControlCapacity slots with the
+// records' bits, never more. One point is then mapped through the table, whatever
+// doubles it holds.
 
 #include <algorithm>
 #include <bit>
@@ -14,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "files/control_file.h"
 #include "fuzz_scratch.h"
@@ -50,8 +53,10 @@ constexpr double kMarker = -123456.75;
 }  // namespace
 }  // namespace transformacja
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace transformacja;
+namespace transformacja {
+namespace {
+
+void CheckLoad(const std::uint8_t* data, std::size_t size) {
     const TDirectionProfile& profile = Profile1965To2000();
     const std::string& dir = fuzz::ScratchDir();
     fuzz::WriteWholeFile(ControlFilePath(dir, profile), data, size);
@@ -65,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     table.Count = 99999;
 
     const std::size_t records = std::min(size / ControlRecordSize, ControlCapacity);
+    const bool whole = records == ControlCapacity;
     bool damaged = false;  // a kept record holds a NaN or an infinity
     for (std::size_t i = 0; i < records * 4 && !damaged; ++i) {
         damaged = !std::isfinite(std::bit_cast<double>(LittleEndianBits(data + i * 8)));
@@ -73,17 +79,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         LoadControlTable(file, table);
     } catch (const TFileError& e) {
-        if (size < ControlRecordSize) {
+        if (!whole) {
             if (e.Code() != ReadBeyondEndCode || std::strcmp(e.what(), "Read beyond end of file") != 0)
                 Fail("a short file is refused with another failure", size);
+            if (e.RecordsFound() != records) Fail("a short file is refused with another record count", size);
         } else if (!damaged) {
-            Fail("a file with a complete record is refused", size);
+            Fail("a whole file is refused", size);
         } else if (e.Code() != InvalidNumericInputCode || std::strcmp(e.what(), "Invalid numeric input") != 0) {
             Fail("a damaged file is refused with another failure", size);
         }
-        return 0;
+        return;
     }
-    if (size < ControlRecordSize) Fail("a file without a complete record loads", size);
+    if (!whole) Fail("a file of fewer records than a table loads", size);
     if (damaged) Fail("a file with a non-finite value loads", size);
     if (table.Count != records) Fail("Count is not the number of complete records", size);
     for (std::size_t i = 0; i < records; ++i) {
@@ -92,10 +99,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             !SameBits(table.DY[i], r + 24))
             Fail("a slot does not hold its record's bits", size);
     }
-    for (std::size_t i = records; i < ControlCapacity; ++i) {
-        if (table.X[i] != kMarker || table.Y[i] != kMarker || table.DX[i] != kMarker || table.DY[i] != kMarker)
-            Fail("a slot past Count was written", size);
-    }
     file.Close();
 
     // Whatever the table holds (extreme values, coincident points), mapping a point
@@ -103,5 +106,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)TransformPoint(profile.Params, table, 5530000.0, 4736000.0);
     if (std::isfinite(table.X[0]) && std::isfinite(table.Y[0]))
         (void)TransformPoint(profile.Params, table, table.X[0], table.Y[0]);
+}
+
+}  // namespace
+}  // namespace transformacja
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace transformacja;
+    CheckLoad(data, size);
+    constexpr std::size_t kTableBytes = ControlCapacity * ControlRecordSize;
+    if (size < kTableBytes) {
+        static std::vector<std::uint8_t> filled(kTableBytes);
+        std::copy(data, data + size, filled.begin());
+        std::fill(filled.begin() + static_cast<std::ptrdiff_t>(size), filled.end(), std::uint8_t{0});
+        CheckLoad(filled.data(), filled.size());
+    }
     return 0;
 }

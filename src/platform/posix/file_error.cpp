@@ -26,6 +26,8 @@ int TableCodeFromErrno(int err) {
         case EDQUOT:
 #endif
         case EFBIG: return DiskFullCode;
+        // Linux's EPIPE is 32, which the table has for a sharing violation.
+        case EPIPE: return BrokenPipeCode;
         default: return 0;
     }
 }

@@ -19,7 +19,9 @@ namespace {
 int OpenFlags(TFileAccess access) {
     switch (access) {
         case TFileAccess::Read: return O_RDONLY;
-        case TFileAccess::WriteExclusive: return O_WRONLY | O_CREAT;
+        // Not blocking, so that a FIFO without a reader is not waited on (it fails with
+        // ENXIO, as a socket does); cleared once the file is known to be regular.
+        case TFileAccess::WriteExclusive: return O_WRONLY | O_CREAT | O_NONBLOCK;
     }
     return O_RDONLY;
 }
@@ -33,12 +35,19 @@ std::optional<TFileError> OpenedFileFailure(int fd, TFileAccess access, const st
     struct stat info {};
     if (::fstat(fd, &info) != 0) return FileErrorFromSystemCode(LastError(), path);
     if (S_ISDIR(info.st_mode)) return FileErrorFromSystemCode(TSystemErrorCode(EISDIR), path);
-    // A lock of the whole open file, which another run writing the same result holds
-    // too; a reader ignores it. flock locks belong to the open file, so a second open
-    // in the same process is refused as well.
-    if (access == TFileAccess::WriteExclusive && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK) return TFileError(SharingViolationCode, path);
+    // Locks of the whole open file: a writer holds one exclusively, as another run
+    // writing the same result does; a reader shares one, so that a file still being
+    // written by a run is not read as if it were whole. flock locks belong to the open
+    // file, so a second open in the same process is refused as well. A file that cannot
+    // be locked for reading (a file system without locks: ENOLCK, EOPNOTSUPP) is read
+    // as before.
+    const bool writing = access == TFileAccess::WriteExclusive;
+    if (writing && !S_ISREG(info.st_mode)) return FileErrorFromSystemCode(TSystemErrorCode(EACCES), path);
+    if (writing && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
         return FileErrorFromSystemCode(LastError(), path);
+    if (::flock(fd, (writing ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) return TFileError(SharingViolationCode, path);
+        if (writing) return FileErrorFromSystemCode(LastError(), path);
     }
     return std::nullopt;
 }
@@ -49,7 +58,8 @@ TSystemFile::TSystemFile(const std::string& path, TFileAccess access) : path_(pa
     do {
         fd_ = ::open(path.c_str(), OpenFlags(access) | O_CLOEXEC, 0666);
     } while (fd_ < 0 && errno == EINTR);
-    if (fd_ < 0) Fail(LastError());
+    // A FIFO or a socket named as a result is no file to write the result to.
+    if (fd_ < 0) Fail(errno == ENXIO && access == TFileAccess::WriteExclusive ? TSystemErrorCode(EACCES) : LastError());
     if (std::optional<TFileError> failure = OpenedFileFailure(fd_, access, path_)) {
         ::close(std::exchange(fd_, -1));
         throw *failure;
@@ -123,6 +133,24 @@ bool TSystemFile::IsSameFile(const TSystemFile& other) const {
     if (::fstat(fd_, &mine) != 0) Fail(LastError());
     if (::fstat(other.fd_, &theirs) != 0) other.Fail(LastError());
     return mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
+}
+
+bool TSystemFile::IsSameFile(const std::string& path) const {
+    struct stat mine {}, theirs {};
+    if (::stat(path.c_str(), &theirs) != 0) return false;
+    if (::fstat(fd_, &mine) != 0) Fail(LastError());
+    return mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
+}
+
+std::optional<std::uint64_t> TSystemFile::AppendingAt() const {
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (flags >= 0 && (flags & O_APPEND) != 0) return size;
+    const off_t position = ::lseek(fd_, 0, SEEK_CUR);
+    if (position < 0 || static_cast<std::uint64_t>(position) != size) return std::nullopt;
+    return size;
 }
 
 void TSystemFile::Truncate(std::uint64_t size) {

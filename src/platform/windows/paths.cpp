@@ -59,4 +59,6 @@ bool RegularFileExists(const std::string& path) {
     return regular;
 }
 
+bool IsFifo(const std::string&) { return false; }
+
 }  // namespace transformacja

@@ -34,6 +34,20 @@ TSystemErrorCode LastError() { return TSystemErrorCode(::GetLastError()); }
 
 }  // namespace
 
+namespace {
+
+// path opened for no access at all, which only asks for its attributes and index; the
+// open follows links, so that a dangling link counts as missing. INVALID_HANDLE_VALUE
+// when there is nothing there.
+HANDLE OpenForAttributes(const std::string& path) {
+    const std::optional<std::wstring> wide = WideFromUtf8(path);
+    if (!wide) return INVALID_HANDLE_VALUE;
+    return ::CreateFileW(wide->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+}  // namespace
+
 TSystemFile::TSystemFile(const std::string& path, TFileAccess access) : path_(path) {
     const std::wstring wide = WidePath(path);
     // Readers share with readers only, so nobody writes the input or the control file
@@ -129,6 +143,27 @@ bool TSystemFile::IsSameFile(const TSystemFile& other) const {
     if (!::GetFileInformationByHandle(Handle(other.handle_), &theirs)) other.Fail(LastError());
     return mine.dwVolumeSerialNumber == theirs.dwVolumeSerialNumber && mine.nFileIndexHigh == theirs.nFileIndexHigh &&
            mine.nFileIndexLow == theirs.nFileIndexLow;
+}
+
+bool TSystemFile::IsSameFile(const std::string& path) const {
+    HANDLE handle = OpenForAttributes(path);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION mine{}, theirs{};
+    const bool known = ::GetFileInformationByHandle(handle, &theirs) != 0;
+    ::CloseHandle(handle);
+    if (!known) return false;
+    if (!::GetFileInformationByHandle(Handle(handle_), &mine)) Fail(LastError());
+    return mine.dwVolumeSerialNumber == theirs.dwVolumeSerialNumber && mine.nFileIndexHigh == theirs.nFileIndexHigh &&
+           mine.nFileIndexLow == theirs.nFileIndexLow;
+}
+
+std::optional<std::uint64_t> TSystemFile::AppendingAt() const {
+    LARGE_INTEGER size{}, position{};
+    if (!IsDiskFile(Handle(handle_)) || !::GetFileSizeEx(Handle(handle_), &size) ||
+        !::SetFilePointerEx(Handle(handle_), LARGE_INTEGER{}, &position, FILE_CURRENT) ||
+        position.QuadPart != size.QuadPart)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(size.QuadPart);
 }
 
 void TSystemFile::Truncate(std::uint64_t size) {
