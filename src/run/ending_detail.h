@@ -29,7 +29,8 @@ std::string DetailLine(const TEndingDetail& detail);
 // "…" (never inside a UTF-8 character), control bytes and DEL written as \xNN.
 std::string QuotedFieldText(std::string_view bytes);
 
-// The line of file at line that ParsePointLine refused as bad.
+// The line of file at line that ParsePointLine refused as bad: its field and text, or,
+// for a tab-separated or UTF-16 line, what the list needs instead.
 TEndingDetail BadNumberDetail(const BadNumber& bad, const std::string& file, std::uint64_t line);
 
 // The line whose easting y fails the profile's system test.
