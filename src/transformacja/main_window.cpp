@@ -7,6 +7,9 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#endif
 
 #include <exception>
 #include <optional>
@@ -156,6 +159,27 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
             return QWidget::eventFilter(watched, event);
     }
 }
+
+#ifdef Q_OS_WIN
+bool TForm1::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
+    const auto* msg = static_cast<const MSG*>(message);
+    if (msg->message == WM_WINDOWPOSCHANGING) {
+        const auto* proposed = reinterpret_cast<const WINDOWPOS*>(msg->lParam);
+        // The frame around the client area, in the system's pixels.
+        const QSize least = (minimumSize() + frameGeometry().size() - size()) * devicePixelRatio();
+        if ((proposed->flags & SWP_NOSIZE) == 0 && (proposed->cx < least.width() || proposed->cy < least.height()))
+            QTimer::singleShot(0, this, &TForm1::ReassertSize);
+    }
+    return QWidget::nativeEvent(eventType, message, result);
+}
+
+void TForm1::ReassertSize() {
+    if (windowState() != Qt::WindowNoState) return;  // minimised, maximised: the system's size
+    const QSize now = size();
+    resize(now + QSize(1, 0));
+    resize(now);
+}
+#endif
 
 void TForm1::Run(const TDirectionProfile& profile, std::optional<QString> dropped) {
     // One run at a time: a drop delivered while a run keeps the window painting waits
