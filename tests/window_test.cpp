@@ -717,6 +717,16 @@ void TWindowTest::BoxesSayWhereAndWhy_data() {
                                         << Utf8(Profile1965To2000().Texts.MsgBadNumber)
                                         << QStringLiteral("Wiersz 3: pole x „żółw” nie jest liczbą") << false
                                         << "lista.txt";
+    QTest::newRow("pasted from a spreadsheet")
+        << 1 << true << QByteArray("1021\t5497832.04\t4736000\r\n") << Utf8(Profile1965To2000().Texts.MsgBadNumber)
+        << QStringLiteral("Wiersz 1: pola rozdzielone tabulatorami „1021\\x095497832.04\\x094736000”, "
+                          "a potrzebne są spacje: nr x y tekst")
+        << false << "lista.txt";
+    QTest::newRow("saved as UTF-16") << 3 << true << QByteArray("\xFF\xFE" "1\0 \0" "5\0" "6\0", 10)
+                                     << Utf8(Profile2000To1965().Texts.MsgBadNumber)
+                                     << QStringLiteral("Wiersz 1: plik zapisany w UTF-16: zapisz go w kodowaniu "
+                                                       "UTF-8 albo Windows-1250")
+                                     << false << "lista.txt";
     QTest::newRow("other system") << 3 << true << QByteArray("1 5650000 4736000\r\n")
                                   << Utf8(Profile2000To1965().Texts.MsgWrongSystem)
                                   << QStringLiteral("Wiersz 1: y 4736000 < 8000000: to nie jest układ 2000") << false
