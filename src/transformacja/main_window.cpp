@@ -7,15 +7,13 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
-#ifdef Q_OS_WIN
-#include <qt_windows.h>
-#endif
 
 #include <exception>
 #include <optional>
 
 #include "platform/file_error.h"
 #include "platform/paths.h"
+#include "platform/window_message.h"
 #include "run/transformation_run.h"
 #include "transformacja/window_resources.h"
 
@@ -160,16 +158,10 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     }
 }
 
-#ifdef Q_OS_WIN
 bool TForm1::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
-    const auto* msg = static_cast<const MSG*>(message);
-    if (msg->message == WM_WINDOWPOSCHANGING) {
-        const auto* proposed = reinterpret_cast<const WINDOWPOS*>(msg->lParam);
-        // The frame around the client area, in the system's pixels.
-        const QSize least = (minimumSize() + frameGeometry().size() - size()) * devicePixelRatio();
-        if ((proposed->flags & SWP_NOSIZE) == 0 && (proposed->cx < least.width() || proposed->cy < least.height()))
-            QTimer::singleShot(0, this, &TForm1::ReassertSize);
-    }
+    // The frame around the client area counts, in the system's pixels.
+    const QSize least = (minimumSize() + frameGeometry().size() - size()) * devicePixelRatio();
+    if (ProposesSizeBelow(message, least.width(), least.height())) QTimer::singleShot(0, this, &TForm1::ReassertSize);
     return QWidget::nativeEvent(eventType, message, result);
 }
 
@@ -179,7 +171,6 @@ void TForm1::ReassertSize() {
     resize(now + QSize(1, 0));
     resize(now);
 }
-#endif
 
 void TForm1::Run(const TDirectionProfile& profile, std::optional<QString> dropped) {
     // One run at a time: a drop delivered while a run keeps the window painting waits
