@@ -111,6 +111,10 @@ TEST_F(CliTest, ExitStatusesAndMessages) {
         {"too many arguments", {"1965-2000", "a", "b"}, true, ExitUsage, "",
          "transformacja-cli: one FILE only, and \"b\" follows it\n"},
         {"unknown option", {"--pomoc"}, true, ExitUsage, "", "transformacja-cli: unknown option \"--pomoc\"\n"},
+        {"check with an unknown argument", {"sprawdz", "mapa.svg"}, true, ExitUsage, "",
+         "transformacja-cli: unknown argument \"mapa.svg\" after sprawdz: --mapa FILE.svg\n"},
+        {"check without its map file", {"sprawdz", "--mapa"}, true, ExitUsage, "",
+         "transformacja-cli: no FILE.svg given after sprawdz --mapa\n"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
