@@ -14,7 +14,9 @@ option(TRANSFORMACJA_PACKAGE "Lay out the installation as the Debian package (sc
 # change of it follows the change.
 set(TRANSFORMACJA_PACKAGE_MAINTAINER "" CACHE STRING
     "Maintainer field of the Debian package, name <address> (empty: the office's)")
-set(transformacja_maintainer "DEDIzU w Velmarze <dedizu@velmar.invalid>")
+# The office that makes the tool: the packages' vendor, the Windows programs' company.
+set(TRANSFORMACJA_VENDOR "DEDIzU w Velmarze")
+set(transformacja_maintainer "${TRANSFORMACJA_VENDOR} <dedizu@velmar.invalid>")
 if(TRANSFORMACJA_PACKAGE_MAINTAINER)
   set(transformacja_maintainer "${TRANSFORMACJA_PACKAGE_MAINTAINER}")
 endif()
@@ -117,7 +119,7 @@ add_custom_target(transformacja_compressed_docs ALL DEPENDS ${transformacja_comp
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME transformacja)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
-set(CPACK_PACKAGE_VENDOR "DEDIzU w Velmarze")
+set(CPACK_PACKAGE_VENDOR "${TRANSFORMACJA_VENDOR}")
 set(CPACK_PACKAGE_CONTACT "${transformacja_maintainer}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # The installation runs with the real prefix under a staging DESTDIR, so that the menu

@@ -70,6 +70,10 @@ TEST_F(CliTest, ResultBytesDoNotDependOnTheThreadCount) {
 TEST_F(CliTest, ExitStatusesAndMessages) {
     WriteFile(lists / "bad.txt", "12 5530000.00 4736000.00\n12 5530000\n");
     WriteFile(lists / "wynik_1965.txt", "stays\n");
+    WriteFile(lists / "tabs.txt", "1021\t5497832.04\t4736000\r\n");
+    std::string utf16 = "\xFF\xFE";
+    for (char c : std::string("12 5530000.00 4736000.00\r\n")) utf16 += std::string{c, '\0'};
+    WriteFile(lists / "utf16.txt", utf16);
     struct TCase {
         const char* name;
         std::vector<std::string> args;
@@ -78,6 +82,14 @@ TEST_F(CliTest, ExitStatusesAndMessages) {
         std::string out;
         std::string err;
     } cases[] = {
+        // Before the line that writes the result wynik_2000.txt checked below.
+        {"a list pasted from a spreadsheet", {"1965-2000", lists / "tabs.txt"}, true, ExitRefused,
+         lists / "tabs.txt" + "\nBłąd w pliku wejściowym. Sprawdź i spróbuj jeszcze raz\n",
+         lists / "tabs.txt" + ":1: pola rozdzielone tabulatorami „1021\\x095497832.04\\x094736000”, "
+                              "a potrzebne są spacje: nr x y tekst\n"},
+        {"a list saved as UTF-16", {"1965-2000", lists / "utf16.txt"}, true, ExitRefused,
+         lists / "utf16.txt" + "\nBłąd w pliku wejściowym. Sprawdź i spróbuj jeszcze raz\n",
+         lists / "utf16.txt" + ":1: plik zapisany w UTF-16: zapisz go w kodowaniu UTF-8 albo Windows-1250\n"},
         {"bad second line", {"1965-2000", lists / "bad.txt"}, true, ExitRefused,
          lists / "bad.txt" + "\nBłąd w pliku wejściowym. Sprawdź i spróbuj jeszcze raz\n",
          lists / "bad.txt" + ":2: brak pola y\n"},
@@ -88,9 +100,21 @@ TEST_F(CliTest, ExitStatusesAndMessages) {
          lists / "wynik_1965.txt" + ": to plik wynikowy tego kierunku transformacji\n"},
         {"missing file", {"1965-2000", lists / "missing.txt"}, true, ExitFileFailure, lists / "missing.txt" + "\n",
          "File not found.\n" + lists / "missing.txt" + ": plik wejściowy, błąd otwarcia\n"},
-        {"unknown direction", {"1965-1992", lists / "bad.txt"}, true, ExitUsage, "", ""},
-        {"missing file argument", {"1965-2000"}, true, ExitUsage, "", ""},
-        {"too many arguments", {"1965-2000", "a", "b"}, true, ExitUsage, "", ""},
+        // Wrong arguments: what is wrong, then the usage.
+        {"unknown direction", {"1965-1992", lists / "bad.txt"}, true, ExitUsage, "",
+         "transformacja-cli: unknown direction \"1965-1992\": 1965-2000 or 2000-1965\n"},
+        {"file before the direction", {lists / "bad.txt", "1965-2000"}, true, ExitUsage, "",
+         "transformacja-cli: unknown direction \"" + lists / "bad.txt" + "\": 1965-2000 or 2000-1965\n"},
+        {"no arguments", {}, true, ExitUsage, "", "transformacja-cli: no direction and no FILE given\n"},
+        {"missing file argument", {"1965-2000"}, true, ExitUsage, "", "transformacja-cli: no FILE given after 1965-2000\n"},
+        {"empty file argument", {"2000-1965", ""}, true, ExitUsage, "", "transformacja-cli: FILE is empty\n"},
+        {"too many arguments", {"1965-2000", "a", "b"}, true, ExitUsage, "",
+         "transformacja-cli: one FILE only, and \"b\" follows it\n"},
+        {"unknown option", {"--pomoc"}, true, ExitUsage, "", "transformacja-cli: unknown option \"--pomoc\"\n"},
+        {"check with an unknown argument", {"sprawdz", "mapa.svg"}, true, ExitUsage, "",
+         "transformacja-cli: unknown argument \"mapa.svg\" after sprawdz: --mapa FILE.svg\n"},
+        {"check without its map file", {"sprawdz", "--mapa"}, true, ExitUsage, "",
+         "transformacja-cli: no FILE.svg given after sprawdz --mapa\n"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -98,7 +122,7 @@ TEST_F(CliTest, ExitStatusesAndMessages) {
         EXPECT_EQ(r.ExitStatus, c.status);
         EXPECT_EQ(r.Out, c.out);
         if (c.status == ExitUsage) {
-            EXPECT_EQ(r.Err.rfind("usage: transformacja-cli", 0), 0u) << r.Err;
+            EXPECT_EQ(r.Err.rfind(c.err + "usage: transformacja-cli", 0), 0u) << r.Err;
         } else {
             EXPECT_EQ(r.Err, c.err);
         }
@@ -111,6 +135,14 @@ TEST_F(CliTest, ExitStatusesAndMessages) {
     EXPECT_EQ(help.Out.rfind("usage: transformacja-cli", 0), 0u);
     EXPECT_NE(help.Out.find("--version"), std::string::npos);
     EXPECT_NE(help.Out.find("Version " TRANSFORMACJA_VERSION "."), std::string::npos) << help.Out;
+    // No console wraps it: at most 80 characters a line.
+    for (std::size_t start = 0, end; (end = help.Out.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string_view line = std::string_view(help.Out).substr(start, end - start);
+        const auto characters = std::count_if(line.begin(), line.end(), [](char c) {
+            return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        });
+        EXPECT_LE(characters, 80) << line;
+    }
 
     TProcessResult version = Cli({"--version"}, base.Path().string());
     EXPECT_EQ(version.ExitStatus, ExitConverted);

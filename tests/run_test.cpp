@@ -478,7 +478,8 @@ TEST_F(RunTest, BadLineDetailNamesTheFieldAndQuotesItAsWritten) {
         {"empty line", "", "pusty wiersz: brak numeru punktu i współrzędnych"},
         {"spaces only", "   ", "pusty wiersz: brak numeru punktu i współrzędnych"},
         {"one field", "12", "brak pól x i y: wiersz bez spacji „12”"},
-        {"tabs for spaces", "12\t5530000\t4736000", "brak pól x i y: wiersz bez spacji „12\\x095530000\\x094736000”"},
+        {"tabs for spaces", "12\t5530000\t4736000",
+         "pola rozdzielone tabulatorami „12\\x095530000\\x094736000”, a potrzebne są spacje: nr x y tekst"},
         {"no y", "12 5530000", "brak pola y"},
         {"two fields, no number x", "12 abc", "pole x „abc” nie jest liczbą"},
         {"bad y", "12 5530000 47x6000 opis", "pole y „47x6000” nie jest liczbą"},
@@ -504,6 +505,46 @@ TEST_F(RunTest, BadLineDetailNamesTheFieldAndQuotesItAsWritten) {
         ASSERT_EQ(Run(Profile1965To2000(), list), "");
         EXPECT_EQ(Messages().back(), Profile1965To2000().Texts.MsgBadNumber);
         EXPECT_EQ(Shown(dialogs->Detail), list + ":2: " + c.detail);
+    }
+}
+
+// Lists as other programs save them: refused as ever, with a detail saying what to do.
+TEST_F(RunTest, SpreadsheetAndUtf16ListsAreToldWhatTheyNeed) {
+    const auto utf16 = [](const std::string& text, bool bigEndian, bool mark) {
+        std::string bytes = mark ? (bigEndian ? "\xFE\xFF" : "\xFF\xFE") : "";
+        for (char c : text) bytes += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+        return bytes;
+    };
+    const std::string twoLines = kLine1 + "\r\n" + kLine2 + "\r\n";
+    const std::string utf16Detail = "plik zapisany w UTF-16: zapisz go w kodowaniu UTF-8 albo Windows-1250";
+    const std::string tabs = "pola rozdzielone tabulatorami";
+    const std::string spacesNeeded = ", a potrzebne są spacje: nr x y tekst";
+    struct TCase {
+        const char* name;
+        std::string content;
+        std::string detail;  // of line 1
+    } cases[] = {
+        {"UTF-16 little-endian with its mark", utf16(twoLines, false, true), utf16Detail},
+        {"UTF-16 big-endian with its mark", utf16(twoLines, true, true), utf16Detail},
+        {"UTF-16 little-endian without a mark", utf16(twoLines, false, false), utf16Detail},
+        {"UTF-16 big-endian without a mark", utf16(twoLines, true, false), utf16Detail},
+        {"UTF-16 mark before an empty line", utf16("\r\n" + twoLines, false, true), utf16Detail},
+        {"pasted from a spreadsheet", "1021\t5497832.04\t4736000.12\r\n1022\t5497833\t4736001\r\n",
+         tabs + " „1021\\x095497832.04\\x094736000.12”" + spacesNeeded},
+        {"tabs and a text with spaces", "1021\t5497832.04\t4736000.12\tsłup nr 5\n", tabs + spacesNeeded},
+        {"a tab between x and y", "12 5530000\t4736000\n", tabs + " „5530000\\x094736000”" + spacesNeeded},
+        {"UTF-8 mark before tabs", "\xEF\xBB\xBF" "12\t5530000\t4736000\n",
+         tabs + " „\xEF\xBB\xBF" "12\\x095530000\\x094736000”" + spacesNeeded},
+        {"a tab in the text of a bad y", "12 5530000 47x6000 opis\tz\n", "pole y „47x6000” nie jest liczbą"},
+    };
+    const std::string list = input / "lista.txt";
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(list, c.content);
+        ASSERT_EQ(Run(Profile1965To2000(), list), "");
+        EXPECT_EQ(Messages().back(), Profile1965To2000().Texts.MsgBadNumber);
+        EXPECT_EQ(Shown(dialogs->Detail), list + ":1: " + c.detail);
+        EXPECT_EQ(ReadFile(input / "wynik_2000.txt"), "");
     }
 }
 

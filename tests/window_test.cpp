@@ -277,6 +277,9 @@ private slots:
     void DropOfAnythingButOneLocalFileIsRefused_data();
     void DropOfAnythingButOneLocalFileIsRefused();
     void FileDialogStartsInTheFolderOfTheLastChoice();
+    void FirstDialogFolderIsNeverAmongTheControlFiles_data();
+    void FirstDialogFolderIsNeverAmongTheControlFiles();
+    void FreshStartAmongTheControlFilesOpensTheUsersFolder();
 
 private:
     // A window created with dir as the current directory, shown and active; the
@@ -707,6 +710,16 @@ void TWindowTest::BoxesSayWhereAndWhy_data() {
                                         << Utf8(Profile1965To2000().Texts.MsgBadNumber)
                                         << QStringLiteral("Wiersz 3: pole x „żółw” nie jest liczbą") << false
                                         << "lista.txt";
+    QTest::newRow("pasted from a spreadsheet")
+        << 1 << true << QByteArray("1021\t5497832.04\t4736000\r\n") << Utf8(Profile1965To2000().Texts.MsgBadNumber)
+        << QStringLiteral("Wiersz 1: pola rozdzielone tabulatorami „1021\\x095497832.04\\x094736000”, "
+                          "a potrzebne są spacje: nr x y tekst")
+        << false << "lista.txt";
+    QTest::newRow("saved as UTF-16") << 3 << true << QByteArray("\xFF\xFE" "1\0 \0" "5\0" "6\0", 10)
+                                     << Utf8(Profile2000To1965().Texts.MsgBadNumber)
+                                     << QStringLiteral("Wiersz 1: plik zapisany w UTF-16: zapisz go w kodowaniu "
+                                                       "UTF-8 albo Windows-1250")
+                                     << false << "lista.txt";
     QTest::newRow("other system") << 3 << true << QByteArray("1 5650000 4736000\r\n")
                                   << Utf8(Profile2000To1965().Texts.MsgWrongSystem)
                                   << QStringLiteral("Wiersz 1: y 4736000 < 8000000: to nie jest układ 2000") << false
@@ -940,6 +953,68 @@ void TWindowTest::FileDialogStartsInTheFolderOfTheLastChoice() {
     seen = Click(restarted->Button1, {Key(Qt::Key_Escape), Key(Qt::Key_Return)});
     QCOMPARE(seen.size(), std::size_t{2});
     QCOMPARE(seen[0].Directory, QDir::toNativeSeparators(QDir::currentPath()));
+}
+
+void TWindowTest::FirstDialogFolderIsNeverAmongTheControlFiles_data() {
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QString>("expected");  // "current" or "home"
+    const QString installed = QStringLiteral("/etc/transformacja");
+    const QStringList both{QStringLiteral("dost20.bin"), QStringLiteral("dost65.bin")};
+    QTest::newRow("lists beside the control files") << QStringLiteral("/home/ala/data")
+                                                    << (both + QStringList{QStringLiteral("punkty_1965.txt")})
+                                                    << QStringLiteral("current");
+    QTest::newRow("only the control files") << QStringLiteral("/home/ala/kopia") << both << QStringLiteral("home");
+    QTest::newRow("one control file alone") << QStringLiteral("/srv/x") << QStringList{QStringLiteral("dost65.bin")}
+                                            << QStringLiteral("home");
+    QTest::newRow("an empty folder") << QStringLiteral("/home/ala/nowy") << QStringList() << QStringLiteral("current");
+    QTest::newRow("a folder of lists") << QStringLiteral("/home/ala/pomiary")
+                                       << QStringList{QStringLiteral("a.txt"), QStringLiteral("wynik_2000.txt")}
+                                       << QStringLiteral("current");
+    QTest::newRow("the installed control files") << installed << both << QStringLiteral("home");
+    QTest::newRow("the installed folder with an old copy")
+        << installed << (both + QStringList{QStringLiteral("dost65.bin.dpkg-old")}) << QStringLiteral("home");
+    QTest::newRow("the installed folder written with a trailing separator")
+        << QStringLiteral("/etc/transformacja/") << QStringList{QStringLiteral("x")} << QStringLiteral("home");
+    QTest::newRow("the program's own folder") << QStringLiteral("/opt/transformacja")
+                                              << QStringList{QStringLiteral("transformacja.exe")}
+                                              << QStringLiteral("home");
+#ifdef Q_OS_WIN
+    const QString otherCase = QStringLiteral("home");
+#else
+    const QString otherCase = QStringLiteral("current");
+#endif
+    QTest::newRow("control files in capitals") << QStringLiteral("/srv/y")
+                                               << QStringList{QStringLiteral("DOST65.BIN"), QStringLiteral("Dost20.bin")}
+                                               << otherCase;
+    QTest::newRow("the program's folder in other letters")
+        << QStringLiteral("/OPT/Transformacja") << QStringList{QStringLiteral("x")} << otherCase;
+}
+
+void TWindowTest::FirstDialogFolderIsNeverAmongTheControlFiles() {
+    QFETCH(QString, current);
+    QFETCH(QStringList, entries);
+    QFETCH(QString, expected);
+    const QString home = QStringLiteral("/home/ala");
+    const QStringList installFolders{QStringLiteral("/etc/transformacja"), QStringLiteral("/opt/transformacja")};
+    QCOMPARE(FirstDialogFolder(current, entries, installFolders, home), expected == QStringLiteral("home") ? home : current);
+}
+
+void TWindowTest::FreshStartAmongTheControlFilesOpensTheUsersFolder() {
+    // As the installed menu entry starts the window: in the folder of the control
+    // files, with nothing remembered.
+    QSettings(QString::fromLatin1(SettingsOrganization), QString::fromLatin1(SettingsApplication)).clear();
+    base_ = std::make_unique<TTempDir>();
+    WriteControlFiles();
+    std::unique_ptr<TForm1> form = OpenWindowIn(base_->Path().string());
+    QVERIFY(form != nullptr);
+    std::filesystem::current_path(base_->Path());
+    const std::vector<TSeenWindow> seen = Click(form->Button1, {Key(Qt::Key_Escape), Key(Qt::Key_Return)});
+    QCOMPARE(seen.size(), std::size_t{2});
+    QVERIFY(seen[0].IsFileDialog);
+    QVERIFY(QFileInfo(UserListsFolder()).isDir());
+    QCOMPARE(seen[0].Directory, QDir::toNativeSeparators(QDir(UserListsFolder()).absolutePath()));
+    CHECK(CheckIsBox(seen[1], Utf8(Profile1965To2000().Texts.MsgCancelled), false));
 }
 
 QTEST_MAIN(TWindowTest)

@@ -31,22 +31,25 @@ using transformacja::ExitUsage;
 
 constexpr const char* kVersionLine = "transformacja-cli " TRANSFORMACJA_VERSION "\n";
 
+// Lines of at most 80 columns, so that no console wraps them.
 constexpr const char* kUsage =
     "usage: transformacja-cli 1965-2000|2000-1965 FILE\n"
     "       transformacja-cli sprawdz [--mapa FILE.svg]\n"
     "       transformacja-cli --help | --version\n"
-    "Converts the point list FILE with the control files of the current directory and\n"
-    "writes wynik_2000.txt or wynik_1965.txt beside it. The messages go to standard\n"
-    "output; a file failure, and where and why each run ended (FILE:LINE: detail), to\n"
-    "standard error. FILE - reads the list from standard input and writes the result\n"
-    "lines to standard output, every message to standard error.\n"
-    "Exit status: 0 converted, 1 refused by a message, 2 file failure, 64 wrong arguments\n"
-    "or a bad TRANSFORMACJA_THREADS.\n"
-    "sprawdz checks dost65.bin and dost20.bin of the current directory and prints a report\n"
-    "in Polish; --mapa also draws their corrections as an SVG map. Exit status: 0 sound,\n"
-    "1 a finding needs a look, 2 a file is missing, unreadable or unusable.\n"
-    "TRANSFORMACJA_THREADS=N sets the number of threads, a whole number from 1 to 4096\n"
-    "(default, and when empty: every processor the program may run on).\n"
+    "Converts the point list FILE with the control files of the current directory\n"
+    "and writes wynik_2000.txt or wynik_1965.txt beside it. The messages go to\n"
+    "standard output; a file failure, and where and why each run ended\n"
+    "(FILE:LINE: detail), to standard error. FILE - reads the list from standard\n"
+    "input and writes the result lines to standard output, every message to\n"
+    "standard error.\n"
+    "Exit status: 0 converted, 1 refused by a message, 2 file failure, 64 wrong\n"
+    "arguments or a bad TRANSFORMACJA_THREADS.\n"
+    "sprawdz checks dost65.bin and dost20.bin of the current directory and prints a\n"
+    "report in Polish; --mapa also draws their corrections as an SVG map. Exit\n"
+    "status: 0 sound, 1 a finding needs a look, 2 a file is missing, unreadable or\n"
+    "unusable.\n"
+    "TRANSFORMACJA_THREADS=N sets the number of threads, a whole number from 1 to\n"
+    "4096 (default, and when empty: every processor the program may run on).\n"
     "Version " TRANSFORMACJA_VERSION ".\n";
 
 const transformacja::TDirectionProfile* ProfileNamed(const std::string& direction) {
@@ -73,7 +76,22 @@ std::optional<unsigned> ThreadsFromEnvironment() {
     return n;
 }
 
-int UsageError() {
+// What is wrong with arguments that name no run, in one line; nothing when they
+// name a direction and one FILE.
+std::optional<std::string> ArgumentFault(int argc, char** argv) {
+    if (argc < 2) return "no direction and no FILE given";
+    const std::string first = argv[1];
+    if (first.size() > 1 && first[0] == '-') return "unknown option \"" + first + "\"";
+    if (ProfileNamed(first) == nullptr) return "unknown direction \"" + first + "\": 1965-2000 or 2000-1965";
+    if (argc < 3) return "no FILE given after " + first;
+    if (argv[2][0] == '\0') return "FILE is empty";
+    if (argc > 3) return "one FILE only, and \"" + std::string(argv[3]) + "\" follows it";
+    return std::nullopt;
+}
+
+// The fault first, then the usage, on standard error.
+int UsageError(const std::string& fault) {
+    transformacja::WriteConsoleText(stderr, "transformacja-cli: " + fault + "\n");
     std::fputs(kUsage, stderr);
     return ExitUsage;
 }
@@ -87,7 +105,12 @@ int BadThreads() {
 // sprawdz [--mapa FILE.svg]
 int ControlCheck(int argc, char** argv) {
     const bool withMap = argc == 4 && std::strcmp(argv[2], "--mapa") == 0 && argv[3][0] != '\0';
-    if (argc != 2 && !withMap) return UsageError();
+    if (argc != 2 && !withMap) {
+        if (argc > 2 && std::strcmp(argv[2], "--mapa") != 0)
+            return UsageError("unknown argument \"" + std::string(argv[2]) + "\" after sprawdz: --mapa FILE.svg");
+        if (argc < 4 || argv[3][0] == '\0') return UsageError("no FILE.svg given after sprawdz --mapa");
+        return UsageError("one FILE.svg only after sprawdz --mapa");
+    }
     const std::optional<unsigned> threads = ThreadsFromEnvironment();
     if (!threads) return BadThreads();
     try {
@@ -119,9 +142,8 @@ int main(int argc, char** argv) {
         return ExitConverted;
     }
     if (argc >= 2 && std::strcmp(argv[1], "sprawdz") == 0) return ControlCheck(argc, argv);
-    if (argc != 3) return UsageError();
+    if (const std::optional<std::string> fault = ArgumentFault(argc, argv)) return UsageError(*fault);
     const transformacja::TDirectionProfile* profile = ProfileNamed(argv[1]);
-    if (profile == nullptr || argv[2][0] == '\0') return UsageError();
     const std::optional<unsigned> threads = ThreadsFromEnvironment();
     if (!threads) return BadThreads();
 

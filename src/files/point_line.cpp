@@ -154,17 +154,32 @@ BadNumber MissingOrBadX(std::string_view afterNumber, bool noSpace) {
     return {TLineField::X, xText.empty(), KeptFieldText(xText)};
 }
 
-}  // namespace
+// Fields this short hold the number and the start of x in any list.
+constexpr std::size_t kUtf16ProbeBytes = 16;
 
-std::optional<double> ConvertNumber(std::string_view s) { return ConvertDecimal(s, false); }
-
-TParseResult ParsePointLine(std::string_view line) {
-    TPointLine result;
-    if (std::optional<BadNumber> bad = ParsePointLineInto(line, result)) return std::move(*bad);
-    return result;
+bool StartsWithUtf16Mark(std::string_view line) {
+    return line.starts_with("\xFF\xFE") || line.starts_with("\xFE\xFF");
 }
 
-std::optional<BadNumber> ParsePointLineInto(std::string_view line, TPointLine& result) {
+// ASCII text in UTF-16 of either byte order, once its leading NUL (big-endian) is
+// trimmed: a NUL at every odd byte of the first fields.
+bool HasUtf16Nuls(std::string_view trimmed) {
+    const std::string_view probe = trimmed.substr(0, kUtf16ProbeBytes);
+    if (probe.size() < 2) return false;
+    for (std::size_t i = 1; i < probe.size(); i += 2)
+        if (probe[i] != '\0') return false;
+    return true;
+}
+
+// How the refused line looks: bad is its failure, numberText its number field as read.
+TLineLook LookOfRefusedLine(std::string_view line, std::string_view numberText, const BadNumber& bad) {
+    if (StartsWithUtf16Mark(line) || HasUtf16Nuls(TrimControlAndSpaces(line))) return TLineLook::Utf16;
+    const auto holdsTab = [](std::string_view s) { return s.find('\t') != std::string_view::npos; };
+    if (holdsTab(numberText) || holdsTab(bad.Text)) return TLineLook::TabSeparated;
+    return TLineLook::Text;
+}
+
+std::optional<BadNumber> ParseInto(std::string_view line, TPointLine& result) {
     std::string_view s = TrimControlAndSpaces(line);
     const std::size_t numberEnd = s.find(' ');
     if (numberEnd != std::string_view::npos) result.NumberText.assign(s.substr(0, numberEnd));
@@ -195,6 +210,22 @@ std::optional<BadNumber> ParsePointLineInto(std::string_view line, TPointLine& r
     result.X = *x;
     result.Y = *y;
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<double> ConvertNumber(std::string_view s) { return ConvertDecimal(s, false); }
+
+TParseResult ParsePointLine(std::string_view line) {
+    TPointLine result;
+    if (std::optional<BadNumber> bad = ParsePointLineInto(line, result)) return std::move(*bad);
+    return result;
+}
+
+std::optional<BadNumber> ParsePointLineInto(std::string_view line, TPointLine& result) {
+    std::optional<BadNumber> bad = ParseInto(line, result);
+    if (bad) bad->Look = LookOfRefusedLine(line, result.NumberText, *bad);
+    return bad;
 }
 
 }  // namespace transformacja

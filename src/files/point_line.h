@@ -21,6 +21,12 @@ enum class TLineField { Number, X, Y };
 // The bytes of a refused field kept for telling the user; a line may be any length.
 inline constexpr std::size_t BadFieldTextBytes = 256;
 
+// What a refused line shows of the file it came from, so that the user can be told
+// what to do: fields separated by tabs (a list pasted from a spreadsheet), or text
+// saved as UTF-16 (a byte-order mark FF FE or FE FF at its start, or a NUL in every
+// other byte of its first fields). Neither is a point list, and both stay refused.
+enum class TLineLook { Text, TabSeparated, Utf16 };
+
 // The only failure of a line: x or y is not a number, or the line has no field for it.
 struct BadNumber {
     TLineField Field = TLineField::X;  // Number: the line is empty
@@ -28,6 +34,7 @@ struct BadNumber {
     std::string Text;                  // the field as written, its first BadFieldTextBytes at
                                        // most; for a missing x (no space), the whole line
     std::size_t Offset = 0;            // where Text starts in the line
+    TLineLook Look = TLineLook::Text;
 };
 
 using TParseResult = std::variant<TPointLine, BadNumber>;

@@ -131,7 +131,16 @@ TEndingDetail BadNumberDetail(const BadNumber& bad, const std::string& file, std
                               std::span<const std::size_t> droppedCarriageReturns) {
     const std::string field = FieldAsWritten(bad, droppedCarriageReturns);
     std::string text;
-    if (bad.Field == TLineField::Number) {
+    if (bad.Look == TLineLook::Utf16) {
+        text = "plik zapisany w UTF-16: zapisz go w kodowaniu UTF-8 albo Windows-1250";
+    } else if (bad.Look == TLineLook::TabSeparated) {
+        text = "pola rozdzielone tabulatorami";
+        if (bad.Text.find('\t') != std::string::npos) {
+            text += ' ';
+            text += QuotedFieldText(bad.Text);
+        }
+        text += ", a potrzebne są spacje: nr x y tekst";
+    } else if (bad.Field == TLineField::Number) {
         text = "pusty wiersz: brak numeru punktu i współrzędnych";
     } else if (bad.Field == TLineField::X && bad.Missing) {
         text = "brak pól x i y: wiersz bez spacji";

@@ -31,7 +31,8 @@ std::string DetailLine(const TEndingDetail& detail);
 // "…" (never inside a UTF-8 character), control bytes and DEL written as \xnn.
 std::string QuotedFieldText(std::string_view bytes);
 
-// The line of file at line that ParsePointLine refused as bad. droppedCarriageReturns
+// The line of file at line that ParsePointLine refused as bad: its field and text, or,
+// for a tab-separated or UTF-16 line, what the list needs instead. droppedCarriageReturns
 // are where the reader dropped lone CRs from that line (offsets, in order), shown in the
 // quoted field where they stood, as \x0d.
 TEndingDetail BadNumberDetail(const BadNumber& bad, const std::string& file, std::uint64_t line,

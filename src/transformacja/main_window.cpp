@@ -12,6 +12,7 @@
 
 #include "platform/file_error.h"
 #include "platform/paths.h"
+#include "platform/window_message.h"
 #include "run/transformation_run.h"
 #include "transformacja/window_resources.h"
 
@@ -153,6 +154,20 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         default:
             return QWidget::eventFilter(watched, event);
     }
+}
+
+bool TForm1::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
+    // The frame around the client area counts, in the system's pixels.
+    const QSize least = (minimumSize() + frameGeometry().size() - size()) * devicePixelRatio();
+    if (ProposesSizeBelow(message, least.width(), least.height())) QTimer::singleShot(0, this, &TForm1::ReassertSize);
+    return QWidget::nativeEvent(eventType, message, result);
+}
+
+void TForm1::ReassertSize() {
+    if (windowState() != Qt::WindowNoState) return;  // minimised, maximised: the system's size
+    const QSize now = size();
+    resize(now + QSize(1, 0));
+    resize(now);
 }
 
 void TForm1::Run(const TDirectionProfile& profile, std::optional<std::string> dropped) {

@@ -51,6 +51,12 @@ protected:
     // offers to move the file, and any drag while a run is going on.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // Keeps the minimum size where the system is not asked for it: under Wine a window
+    // manager shrinks the window's X11 window, Windows' own rules keep the window at its
+    // minimum, and the X11 window stays smaller, hiding Button3 and the texts. A size
+    // proposed below the minimum is answered by setting the window's size again.
+    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
+
 private:
     // Captures BaseDir; run once, when the window is created.
     void FormCreate();
@@ -59,6 +65,10 @@ private:
     // box here, so that no exception reaches Qt's event loop. dropped: a file dropped on
     // the button, the run's choice instead of the file dialog's.
     void Run(const TDirectionProfile& profile, std::optional<std::string> dropped = std::nullopt);
+
+    // Sets the window's size again, a pixel wider and back, so that the system takes
+    // it as a change and hands it on to the X11 window under Wine.
+    void ReassertSize();
 
     // The profile of a button that takes drops, else nullptr.
     const TDirectionProfile* ProfileOfButton(const QObject* button) const;

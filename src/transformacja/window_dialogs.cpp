@@ -19,12 +19,14 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include "transformacja/message_text.h"
+#include "transformation/direction_profile.h"
 
 
 namespace transformacja {
@@ -152,7 +154,62 @@ QLabel* InformativeLabel(const QString& text, int width) {
     return label;
 }
 
+#ifdef Q_OS_WIN
+constexpr Qt::CaseSensitivity kFileNameCase = Qt::CaseInsensitive;
+#else
+constexpr Qt::CaseSensitivity kFileNameCase = Qt::CaseSensitive;
+#endif
+
+bool SameFolder(const QString& a, const QString& b) {
+    return !a.isEmpty() && QDir::cleanPath(a).compare(QDir::cleanPath(b), kFileNameCase) == 0;
+}
+
+bool IsControlFileName(const QString& name) {
+    for (const TDirectionProfile* profile : {&Profile1965To2000(), &Profile2000To1965()})
+        if (name.compare(QString::fromLatin1(profile->ControlFileName.data(), profile->ControlFileName.size()),
+                         kFileNameCase) == 0)
+            return true;
+    return false;
+}
+
+// The folders the installation puts the control files in, as they are on this machine.
+QStringList InstallFolders() {
+    QStringList folders;
+#ifdef Q_OS_WIN
+    folders << QCoreApplication::applicationDirPath();
+#endif
+#ifdef TRANSFORMACJA_INSTALLED_CONTROL_DIR
+    folders << QString::fromUtf8(TRANSFORMACJA_INSTALLED_CONTROL_DIR);
+#endif
+    for (QString& folder : folders) folder = QFileInfo(folder).canonicalFilePath();
+    return folders;
+}
+
+// FirstDialogFolder for the current directory of the process.
+QString FirstDialogFolderHere() {
+    const QString current = QDir::currentPath();
+    const QStringList entries =
+        QDir(current).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    return FirstDialogFolder(current, entries, InstallFolders(), UserListsFolder());
+}
+
 }  // namespace
+
+QString FirstDialogFolder(const QString& currentDir, const QStringList& entries,
+                          const QStringList& installFolders, const QString& homeDir) {
+    const bool installed = std::any_of(installFolders.begin(), installFolders.end(),
+                                       [&](const QString& folder) { return SameFolder(folder, currentDir); });
+    const bool onlyControlFiles = !entries.isEmpty() && std::all_of(entries.begin(), entries.end(), IsControlFileName);
+    return installed || onlyControlFiles ? homeDir : currentDir;
+}
+
+QString UserListsFolder() {
+#ifdef Q_OS_WIN
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
+#endif
+    return QDir::homePath();
+}
 
 void ShowBox(QWidget* owner, const QString& text, TBoxIcon icon, const QString& informative) {
     QScreen* screen = ScreenOf(owner);
@@ -296,7 +353,7 @@ std::optional<QString> TWindowDialogs::ChooseInDialog() {
     dialog.setWindowModality(Qt::ApplicationModal);
     const QString lastFolder = WindowSettings().value(QString::fromLatin1(LastFolderKey)).toString();
     // Set either way: Qt would otherwise start where its own dialog was last, or near it.
-    dialog.setDirectory(!lastFolder.isEmpty() && QFileInfo(lastFolder).isDir() ? lastFolder : QDir::currentPath());
+    dialog.setDirectory(!lastFolder.isEmpty() && QFileInfo(lastFolder).isDir() ? lastFolder : FirstDialogFolderHere());
     ShowEveryColumn(dialog, ScreenOf(owner_)->availableGeometry().size());
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList files = dialog.selectedFiles();

@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <cstddef>
@@ -55,6 +56,18 @@ std::optional<std::string> ChosenPath(const QString& path);
 // older Polish program, say) arrives whole rather than decoded to replacement marks.
 std::optional<std::string> DroppedPath(const QUrl& url);
 
+// The folder the file dialog starts in when it remembers none: currentDir, unless it is
+// where the installed control files live, among which no office keeps its lists: one of
+// installFolders (the package's folder of control files, the program's own folder on
+// Windows), or a folder whose entries (names, without . and ..) are control files and
+// nothing else. Then homeDir. Paths compare as cleaned, without regard to case on
+// Windows; hand them in canonical form.
+QString FirstDialogFolder(const QString& currentDir, const QStringList& entries,
+                          const QStringList& installFolders, const QString& homeDir);
+
+// The user's own folder for lists: Documents on Windows, the home folder elsewhere.
+QString UserListsFolder();
+
 class TWindowDialogs : public IUserDialogs {
 public:
     // owner is the window the boxes and dialogs belong to; it must outlive the object.
@@ -70,8 +83,9 @@ public:
     // Windows, Qt's elsewhere): no caption of its own, every file listed, one file, a
     // typed name that does not exist is returned.
     // It starts in the folder of the last file chosen (kept in the desktop's settings
-    // across program starts, see LastFolderKey), or the current directory the first
-    // time or when that folder is gone. The path comes back as ChosenPath gives it.
+    // across program starts, see LastFolderKey), or the first time or when that folder
+    // is gone where FirstDialogFolder says for the current directory. The path comes
+    // back as ChosenPath gives it.
     // With a dropped file waiting, that file is the choice and no dialog is shown.
     std::optional<std::string> ChooseInputFile() override;
 
