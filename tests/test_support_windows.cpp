@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "files/windows_text.h"
+#include "platform/windows/wide_text.h"
 #include "test_support.h"
 
 namespace transformacja::fixtures {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "files/system_file.h"
+#include "platform/system_file.h"
 
 namespace transformacja {
 
