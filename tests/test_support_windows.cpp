@@ -6,8 +6,10 @@
 #include <psapi.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/windows/wide_text.h"
 #include "test_support.h"
@@ -63,13 +65,76 @@ std::wstring EnvironmentBlock(const std::vector<std::pair<std::string, std::stri
     return block;
 }
 
-HANDLE InheritableFile(const std::wstring& path, DWORD access, DWORD disposition) {
+// A handle closed with the object.
+class THandle {
+public:
+    explicit THandle(HANDLE handle = nullptr) : handle_(handle) {}
+    ~THandle() {
+        if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+    }
+    THandle(const THandle&) = delete;
+    THandle& operator=(const THandle&) = delete;
+    HANDLE Get() const { return handle_; }
+
+private:
+    HANDLE handle_;
+};
+
+// A file opened to be one of a child's standard handles. It is inheritable, but a child
+// inherits only the handles named in its own start (StartChild), so no child started
+// at the same moment by another thread gets it too.
+HANDLE ChildFile(const std::wstring& path, DWORD access, DWORD disposition) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE h = ::CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, disposition,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open a file for a child process");
     return h;
 }
+
+// The standard input, output and error of one start of a child.
+struct TChildHandles {
+    THandle In, Out, Err;
+};
+
+// Starts a child with the three handles as its standard ones and no other handle of
+// this process; false, with the system's error in GetLastError, when it cannot.
+bool StartChild(const std::wstring& program, std::wstring& commandLine, std::wstring& environment,
+                const std::wstring& workingDirectory, const TChildHandles& handles, PROCESS_INFORMATION& process) {
+    HANDLE inherited[] = {handles.In.Get(), handles.Out.Get(), handles.Err.Get()};
+    SIZE_T size = 0;
+    ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    std::vector<char> attributeBytes(size);
+    auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributeBytes.data());
+    if (!::InitializeProcThreadAttributeList(attributes, 1, 0, &size)) return false;
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = inherited[0];
+    startup.StartupInfo.hStdOutput = inherited[1];
+    startup.StartupInfo.hStdError = inherited[2];
+    startup.lpAttributeList = attributes;
+    const bool started =
+        ::UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited, sizeof inherited,
+                                    nullptr, nullptr) &&
+        ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                         CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT,
+                         environment.data(), workingDirectory.empty() ? nullptr : workingDirectory.c_str(),
+                         &startup.StartupInfo, &process);
+    const DWORD error = ::GetLastError();
+    ::DeleteProcThreadAttributeList(attributes);
+    ::SetLastError(error);
+    return started;
+}
+
+// Under Wine a start now and then fails with ERROR_INTERNAL_ERROR: the new Wine process
+// ends before its start is complete, a fault of Wine's, not of the program started. Such
+// a start is made again, a bounded number of times; every other error ends the test.
+constexpr int kStartAttempts = 5;
+
+// How long a child may run: every child of the suites ends within seconds, so one
+// still running after this is hung, and is ended with a failure rather than left to
+// the test's time limit.
+constexpr DWORD kChildTimeLimitMs = 60'000;
 
 // The name of the kind of object behind handle ("File", "Event", ...); "" when the
 // system does not say.
@@ -135,30 +200,36 @@ TProcessResult RunProcess(const std::string& program, const std::vector<std::str
     std::wstring environment = EnvironmentBlock(options.Environment);
     const std::wstring workingDirectory = Wide(options.WorkingDirectory);
 
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = InheritableFile(streams.Input.empty() ? L"NUL" : Wide(streams.Input), GENERIC_READ, OPEN_EXISTING);
-    startup.hStdOutput =
-        InheritableFile(streams.Output.empty() ? outPath : Wide(streams.Output), GENERIC_WRITE, CREATE_ALWAYS);
-    startup.hStdError = InheritableFile(errPath, GENERIC_WRITE, CREATE_ALWAYS);
+    const std::wstring inputPath = streams.Input.empty() ? L"NUL" : Wide(streams.Input);
+    const std::wstring outputPath = streams.Output.empty() ? outPath : Wide(streams.Output);
     PROCESS_INFORMATION process{};
-    const BOOL started = ::CreateProcessW(Wide(program).c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                          CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, environment.data(),
-                                          workingDirectory.empty() ? nullptr : workingDirectory.c_str(), &startup,
-                                          &process);
-    ::CloseHandle(startup.hStdInput);
-    ::CloseHandle(startup.hStdOutput);
-    ::CloseHandle(startup.hStdError);
-    if (!started) throw std::runtime_error("cannot start " + program + ": error " + std::to_string(::GetLastError()));
-    ::WaitForSingleObject(process.hProcess, INFINITE);
+    for (int attempt = 1;; ++attempt) {
+        const TChildHandles handles{THandle(ChildFile(inputPath, GENERIC_READ, OPEN_EXISTING)),
+                                    THandle(ChildFile(outputPath, GENERIC_WRITE, CREATE_ALWAYS)),
+                                    THandle(ChildFile(errPath, GENERIC_WRITE, CREATE_ALWAYS))};
+        if (StartChild(Wide(program), commandLine, environment, workingDirectory, handles, process)) break;
+        const DWORD error = ::GetLastError();
+        // What the failed start wrote (Wine's loader writes its own errors there).
+        const std::string said = FirstLine(ReadFile(capture / "err"));
+        const std::string failure = "cannot start " + program + ": error " + std::to_string(error) +
+                                    (said.empty() ? "" : " (" + said + ")");
+        if (error != ERROR_INTERNAL_ERROR || attempt == kStartAttempts) throw std::runtime_error(failure);
+        std::fprintf(stderr, "RunProcess: %s, a fault of Wine's; starting it again (attempt %d of %d)\n",
+                     failure.c_str(), attempt + 1, kStartAttempts);
+        ::Sleep(100 * attempt);
+    }
+    const THandle processHandle(process.hProcess), threadHandle(process.hThread);
+    if (::WaitForSingleObject(process.hProcess, kChildTimeLimitMs) != WAIT_OBJECT_0) {
+        ::TerminateProcess(process.hProcess, 1);
+        ::WaitForSingleObject(process.hProcess, kChildTimeLimitMs);
+        throw std::runtime_error(program + " did not end within " + std::to_string(kChildTimeLimitMs / 1000) +
+                                 " s and was ended");
+    }
     DWORD exitCode = 0;
     ::GetExitCodeProcess(process.hProcess, &exitCode);
     PROCESS_MEMORY_COUNTERS memory{};
     memory.cb = sizeof memory;
     const bool measured = ::K32GetProcessMemoryInfo(process.hProcess, &memory, sizeof memory);
-    ::CloseHandle(process.hThread);
-    ::CloseHandle(process.hProcess);
 
     TProcessResult result;
     result.ExitStatus = static_cast<int>(exitCode);

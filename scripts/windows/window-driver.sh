@@ -5,6 +5,15 @@
 
 xvfb_pid= clip_pid=
 
+# stop_process PID: ends a process the test started, by force when it has not ended ten
+# seconds after being asked to.
+stop_process() {
+  kill "$1" 2>/dev/null || return 0
+  for _ in $(seq 100); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+  kill -9 "$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
+}
+
 # Starts Xvfb on a display of its own and exports DISPLAY; Xvfb writes the display's
 # number into the file DIR/display once it listens.
 start_virtual_display() {
