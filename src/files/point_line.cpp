@@ -165,10 +165,19 @@ TParseResult ParsePointLine(std::string_view line) {
 }
 
 std::optional<BadNumber> ParsePointLineInto(std::string_view line, TPointLine& result) {
+    TPointLineView view;
+    if (std::optional<BadNumber> bad = ParsePointLineView(line, view)) return bad;
+    result.NumberText.assign(view.NumberText);
+    result.X = view.X;
+    result.Y = view.Y;
+    result.Remainder.assign(view.Remainder);
+    return std::nullopt;
+}
+
+std::optional<BadNumber> ParsePointLineView(std::string_view line, TPointLineView& result) {
     std::string_view s = TrimControlAndSpaces(line);
     const std::size_t numberEnd = s.find(' ');
-    if (numberEnd != std::string_view::npos) result.NumberText.assign(s.substr(0, numberEnd));
-    else result.NumberText.clear();
+    result.NumberText = numberEnd != std::string_view::npos ? s.substr(0, numberEnd) : std::string_view();
     s = SkipField(s);
 
     const std::size_t xEnd = s.find(' ');
@@ -179,10 +188,10 @@ std::optional<BadNumber> ParsePointLineInto(std::string_view line, TPointLine& r
 
     const std::size_t yEnd = s.find(' ');
     std::string_view yText = s;
-    result.Remainder.clear();
+    result.Remainder = std::string_view();
     if (yEnd != std::string_view::npos) {
         yText = s.substr(0, yEnd);
-        result.Remainder.assign(s.substr(yEnd));
+        result.Remainder = s.substr(yEnd);
     }
     std::optional<double> y = ConvertDecimal(yText, true);
     if (!y) return BadNumber{TLineField::Y, yText.empty(), KeptFieldText(yText)};

@@ -44,6 +44,41 @@ void TResultWriter::WriteLine(std::string_view text) {
     if (buffer_.size() >= kBufferSize) LocateFailure(TFileRole::Result, TFileStep::Write, [this] { Flush(); });
 }
 
+void TResultWriter::WriteLineParts(std::span<const std::string_view> parts) {
+    LocateFailure(TFileRole::Result, TFileStep::Write, [&] {
+        for (std::string_view part : parts) {
+            if (part.size() < kBufferSize) {
+                buffer_ += part;
+                continue;
+            }
+            // Whole lines first, so that a failure below cuts the file back to them.
+            if (unfinished_ == 0) {
+                const std::size_t lastEnd = buffer_.rfind('\n');
+                const std::size_t lineStart = lastEnd == std::string::npos ? 0 : lastEnd + 1;
+                std::string head = buffer_.substr(lineStart);
+                buffer_.resize(lineStart);
+                Flush();
+                buffer_ = std::move(head);
+            }
+            WriteUnfinished(buffer_);
+            buffer_.clear();
+            WriteUnfinished(part);
+        }
+        buffer_ += "\r\n";
+        if (buffer_.size() >= kBufferSize) Flush();
+    });
+}
+
+void TResultWriter::WriteUnfinished(std::string_view bytes) {
+    try {
+        file_.WriteAll(bytes.data(), bytes.size());
+    } catch (const TFileError&) {
+        if (!file_.IsStandardStream()) file_.TruncateQuietly(written_);
+        throw;
+    }
+    unfinished_ += bytes.size();
+}
+
 void TResultWriter::Flush() {
     if (buffer_.empty()) return;
     // The buffer is emptied first so that a failed write is not tried again on close.
@@ -57,7 +92,8 @@ void TResultWriter::Flush() {
         if (!file_.IsStandardStream()) file_.TruncateQuietly(written_);
         throw;
     }
-    written_ += pending.size();
+    written_ += unfinished_ + pending.size();
+    unfinished_ = 0;
     if (written_ - writtenBack_ >= kWriteBackBytes) {
         file_.StartWriteBack(writtenBack_, written_);
         writtenBack_ = written_;

@@ -3,6 +3,7 @@
 // fills and when the file is closed.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,10 @@ public:
     // Failures are located as the result's.
     void WriteLine(std::string_view text);
 
+    // WriteLine of the parts one after another; a long part is written from where it
+    // lies instead of through the buffer, so that a long line is never copied whole.
+    void WriteLineParts(std::span<const std::string_view> parts);
+
     // Writes out the buffer, forces it to the disk and closes the file; raises the
     // file failure of any of these steps.
     void Close();
@@ -46,9 +51,11 @@ public:
 
 private:
     void Flush();
+    void WriteUnfinished(std::string_view bytes);
     TSystemFile file_;
     std::string buffer_;
     std::uint64_t written_ = 0;      // bytes written, always whole lines
+    std::uint64_t unfinished_ = 0;   // bytes written after those, of a line not yet ended
     std::uint64_t writtenBack_ = 0;  // of these, bytes whose write to the disk has begun
 };
 

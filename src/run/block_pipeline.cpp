@@ -25,6 +25,17 @@ namespace {
 constexpr std::size_t kFirstBlockPoints = 1024;
 constexpr std::size_t kLargestBlockPoints = 32768;
 
+// Memory is bounded in bytes too, whatever the lines. The block being read takes no more
+// than kBlockTextBytes, nor more than what the block being converted leaves of twice
+// that, so that the two together hold at most 2 * kBlockTextBytes and one line of up to
+// MaxLineBytes; and a block that is written gives back memory beyond kKeptTextBytes.
+constexpr std::size_t kBlockTextBytes = std::size_t{4} << 20;
+constexpr std::size_t kKeptTextBytes = 2 * kBlockTextBytes;
+
+// Lines longer than this are written from where they lie, not copied into the result's
+// buffer.
+constexpr std::size_t kCopiedLineBytes = std::size_t{64} << 10;
+
 // The message that ends the run at a line, and where and why.
 struct TLineRefusal {
     std::string Message;
@@ -34,25 +45,32 @@ struct TLineRefusal {
 // The refusal of line lineNumber of file, parsed as line or refused as bad, if the
 // profile refuses it.
 std::optional<TLineRefusal> LineRefusal(const TDirectionProfile& profile, const std::optional<BadNumber>& bad,
-                                        const TPointLine* line, const std::string& file,
+                                        const TPointLineView& line, const std::string& file,
                                         std::uint64_t lineNumber) {
     if (bad)
         return TLineRefusal{std::string(profile.Texts.MsgBadNumber), BadNumberDetail(*bad, file, lineNumber)};
-    if (!PassesSystemTest(profile, line->Y))
+    if (!PassesSystemTest(profile, line.Y))
         return TLineRefusal{std::string(profile.Texts.MsgWrongSystem),
-                            WrongSystemDetail(profile, line->Y, file, lineNumber)};
-    if (!InBox(profile, line->X, line->Y))
-        return TLineRefusal{std::string(profile.Texts.MsgOutsideCounty) + line->NumberText,
-                            OutsideDetail(profile, line->X, line->Y, file, lineNumber)};
+                            WrongSystemDetail(profile, line.Y, file, lineNumber)};
+    if (!InBox(profile, line.X, line.Y))
+        return TLineRefusal{std::string(profile.Texts.MsgOutsideCounty) + std::string(line.NumberText),
+                            OutsideDetail(profile, line.X, line.Y, file, lineNumber)};
     return std::nullopt;
 }
 
-// One block of accepted lines, their points and their images, and how the block ended.
+// Where one accepted line's number and remainder lie in the text of its block.
+struct TLineParts {
+    std::size_t LineBytes = 0;
+    std::size_t NumberBegin = 0, NumberLength = 0;
+    std::size_t RemainderBegin = 0, RemainderLength = 0;
+};
+
+// One block of accepted lines, their texts one after another, their points and their
+// images, and how the block ended.
 struct TBlock {
-    // Lines[0, Count) are the block's accepted lines; the slots beyond keep the memory of
-    // their strings, so that reading a block allocates nothing once the blocks have grown.
-    std::vector<TPointLine> Lines;
-    std::size_t Count = 0;
+    std::string Text;
+    std::vector<TLineParts> Lines;
+    std::size_t Count = 0;  // accepted lines
     std::vector<TPlanePoint> Source;
     std::vector<TPlanePoint> Target;
     std::uint64_t FirstLine = 0;          // the input line number of Lines[0]
@@ -64,6 +82,9 @@ struct TBlock {
 
     // Empty again, keeping the memory of the vectors.
     void Reset() {
+        GiveBackLongText();
+        Text.clear();
+        Lines.clear();
         Count = 0;
         Source.clear();
         Target.clear();
@@ -71,6 +92,10 @@ struct TBlock {
         Refusal.reset();
         Failure = nullptr;
         InputEnded = false;
+    }
+
+    void GiveBackLongText() {
+        if (Text.capacity() > kKeptTextBytes) std::string().swap(Text);
     }
 
     // Keeps the first count lines and ends the block with failure after them.
@@ -82,41 +107,62 @@ struct TBlock {
         Failure = std::move(failure);
     }
 
-    // The slot the next line is parsed into.
-    TPointLine& NextSlot() {
-        if (Count == Lines.size()) Lines.emplace_back();
-        return Lines[Count];
+    // Takes the line parsed as parsed, the last of Text, beginning at lineStart.
+    void Accept(std::size_t lineStart, const TPointLineView& parsed) {
+        auto offsetOf = [&](std::string_view part) {
+            return part.empty() ? lineStart : static_cast<std::size_t>(part.data() - Text.data());
+        };
+        Lines.push_back({Text.size() - lineStart, offsetOf(parsed.NumberText), parsed.NumberText.size(),
+                         offsetOf(parsed.Remainder), parsed.Remainder.size()});
+        Source.push_back({parsed.X, parsed.Y});
+        ++Count;
+    }
+
+    std::string_view Part(std::size_t begin, std::size_t length) const {
+        return std::string_view(Text).substr(begin, length);
     }
 };
 
-// Reads, parses and checks lines into block until it holds capacity lines, the input
-// ends, a line fails or reading fails; or, once it holds the first block's size, as soon
-// as stopEarly says so. A read failure is kept in the block, behind the lines read
-// before it, which are still converted and written before it is raised.
+// Reads, parses and checks lines into block until it holds capacity lines or textBytes
+// of text, the input ends, a line fails or reading fails; or, once it holds the first
+// block's size, as soon as stopEarly says so. A read failure is kept in the block,
+// behind the lines read before it, which are still converted and written before it is
+// raised.
 void ReadBlock(const TDirectionProfile& profile, TPointListReader& reader, std::size_t capacity,
-               const std::function<bool()>& stopEarly, TBlock& block) {
+               std::size_t textBytes, const std::function<bool()>& stopEarly, TBlock& block) {
     block.Reset();
     // Every line of a block is accepted, so the lines of a block are consecutive.
     block.FirstLine = reader.LinesRead() + 1;
-    std::string line;
-    while (block.Count < capacity) {
+    TPointLineView parsed;
+    while (block.Count < capacity && block.Text.size() < textBytes) {
         if (block.Count >= kFirstBlockPoints && stopEarly && stopEarly()) return;
+        const std::size_t lineStart = block.Text.size();
         try {
-            if (!reader.ReadLine(line)) {
-                block.InputEnded = true;
+            if (!reader.AppendLine(block.Text)) {
+                if (reader.LineTooLong())
+                    block.Refusal = TLineRefusal{
+                        std::string(profile.Texts.MsgBadNumber),
+                        LineTooLongDetail(reader.File().Path(), reader.LinesRead() + 1, MaxLineBytes)};
+                else
+                    block.InputEnded = true;
                 return;
             }
         } catch (const TFileError&) {
             block.Failure = std::current_exception();
             return;
         }
-        TPointLine& parsed = block.NextSlot();
-        const std::optional<BadNumber> bad = ParsePointLineInto(line, parsed);
-        block.Refusal = LineRefusal(profile, bad, &parsed, reader.File().Path(), reader.LinesRead());
+        const std::optional<BadNumber> bad =
+            ParsePointLineView(std::string_view(block.Text).substr(lineStart), parsed);
+        block.Refusal = LineRefusal(profile, bad, parsed, reader.File().Path(), reader.LinesRead());
         if (block.Refusal) return;
-        block.Source.push_back({parsed.X, parsed.Y});
-        ++block.Count;
+        block.Accept(lineStart, parsed);
     }
+}
+
+// What the block being read may take of text, beside the block being converted.
+std::size_t NextBlockTextBytes(const TBlock& converted) {
+    if (converted.Text.size() >= 2 * kBlockTextBytes) return 0;
+    return std::min(kBlockTextBytes, 2 * kBlockTextBytes - converted.Text.size());
 }
 
 // Half the lines the rest of the input is likely to hold, within the block sizes.
@@ -148,9 +194,18 @@ void EndAtFirstNonFinite(TBlock& block, const std::string& inputPath) {
 void WriteBlock(const TDirectionProfile& profile, const TBlock& block, TResultWriter& writer) {
     std::string text;
     for (std::size_t k = 0; k < block.Count; ++k) {
+        const TLineParts& line = block.Lines[k];
+        const std::string_view number = block.Part(line.NumberBegin, line.NumberLength);
+        const std::string_view remainder = block.Part(line.RemainderBegin, line.RemainderLength);
         text.clear();
-        AppendResultLine(text, profile, block.Lines[k], block.Target[k].X, block.Target[k].Y);
-        writer.WriteLine(text);
+        if (line.LineBytes <= kCopiedLineBytes) {
+            AppendResultLine(text, profile, number, block.Target[k].X, block.Target[k].Y, remainder);
+            writer.WriteLine(text);
+        } else {
+            AppendResultLine(text, profile, {}, block.Target[k].X, block.Target[k].Y, {});
+            const std::string_view parts[] = {number, text, remainder};
+            writer.WriteLineParts(parts);
+        }
     }
 }
 
@@ -162,7 +217,7 @@ TConversionEnding ConvertLines(const TDirectionProfile& profile, const TControlT
     const std::uint64_t inputSize = reader.File().Size();
     TConversionThreads helpers((threads == 0 ? AllCoresThreadCount() : threads) - 1);
     TBlock written, current, next;  // written: converted, its lines not yet in the result
-    ReadBlock(profile, reader, kFirstBlockPoints, nullptr, current);
+    ReadBlock(profile, reader, kFirstBlockPoints, kBlockTextBytes, nullptr, current);
     std::uint64_t linesRead = current.Count;
     TConversionEnding ending;
     for (;;) {
@@ -171,9 +226,11 @@ TConversionEnding ConvertLines(const TDirectionProfile& profile, const TControlT
             TPointConversion converting(profile.Params, table, current.Source, current.Target, helpers);
             WriteBlock(profile, written, writer);
             ending.PointsConverted += written.Count;
+            written.GiveBackLongText();
             if (!current.IsLast())
                 ReadBlock(profile, reader, NextBlockCapacity(reader.BytesConsumed(), inputSize, linesRead),
-                          [&converting] { return converting.AllPointsTaken(); }, next);
+                          NextBlockTextBytes(current), [&converting] { return converting.AllPointsTaken(); },
+                          next);
             converting.Finish();
         }
         EndAtFirstNonFinite(current, reader.File().Path());

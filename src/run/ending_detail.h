@@ -4,6 +4,7 @@
 // step of a file failure, the points converted. Built where the facts are known; the
 // front ends only present it.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -31,6 +32,9 @@ std::string QuotedFieldText(std::string_view bytes);
 
 // The line of file at line that ParsePointLine refused as bad.
 TEndingDetail BadNumberDetail(const BadNumber& bad, const std::string& file, std::uint64_t line);
+
+// The line of file at line whose text is longer than limitBytes, the longest read.
+TEndingDetail LineTooLongDetail(const std::string& file, std::uint64_t line, std::size_t limitBytes);
 
 // The line whose easting y fails the profile's system test.
 TEndingDetail WrongSystemDetail(const TDirectionProfile& profile, double y, const std::string& file,
