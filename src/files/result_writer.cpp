@@ -44,6 +44,19 @@ void TResultWriter::WriteLine(std::string_view text) {
     if (buffer_.size() >= kBufferSize) LocateFailure(TFileRole::Result, TFileStep::Write, [this] { Flush(); });
 }
 
+void TResultWriter::WriteLines(std::string_view text) {
+    // Written out where writing line by line would: after the line that fills the buffer.
+    while (buffer_.size() + text.size() >= kBufferSize) {
+        const std::size_t missing = kBufferSize - buffer_.size();
+        const std::size_t lineEnd = text.find('\n', missing - 1);
+        if (lineEnd == std::string_view::npos) break;
+        buffer_.append(text.substr(0, lineEnd + 1));
+        text.remove_prefix(lineEnd + 1);
+        LocateFailure(TFileRole::Result, TFileStep::Write, [this] { Flush(); });
+    }
+    buffer_ += text;
+}
+
 void TResultWriter::WriteLineParts(std::span<const std::string_view> parts) {
     LocateFailure(TFileRole::Result, TFileStep::Write, [&] {
         for (std::string_view part : parts) {
@@ -51,21 +64,14 @@ void TResultWriter::WriteLineParts(std::span<const std::string_view> parts) {
                 buffer_ += part;
                 continue;
             }
-            // Whole lines first, so that a failure below cuts the file back to them.
-            if (unfinished_ == 0) {
-                const std::size_t lastEnd = buffer_.rfind('\n');
-                const std::size_t lineStart = lastEnd == std::string::npos ? 0 : lastEnd + 1;
-                std::string head = buffer_.substr(lineStart);
-                buffer_.resize(lineStart);
-                Flush();
-                buffer_ = std::move(head);
-            }
+            // What the buffer holds and the part go out as they would in one piece: a
+            // failure cuts the file back to the whole lines written before.
             WriteUnfinished(buffer_);
             buffer_.clear();
             WriteUnfinished(part);
         }
         buffer_ += "\r\n";
-        if (buffer_.size() >= kBufferSize) Flush();
+        if (buffer_.size() >= kBufferSize || unfinished_ > 0) Flush();
     });
 }
 

@@ -33,6 +33,9 @@ public:
     // Failures are located as the result's.
     void WriteLine(std::string_view text);
 
+    // Appends text that is whole lines, each ended by CR LF already.
+    void WriteLines(std::string_view text);
+
     // WriteLine of the parts one after another; a long part is written from where it
     // lies instead of through the buffer, so that a long line is never copied whole.
     void WriteLineParts(std::span<const std::string_view> parts);

@@ -1,15 +1,19 @@
 #include "run/block_pipeline.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <exception>
 #include <functional>
+#include <limits>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "files/file_error.h"
 #include "files/point_line.h"
 #include "files/result_line.h"
+#include "transformation/batch_kernel.h"
 #include "transformation/conversion_threads.h"
 
 namespace transformacja {
@@ -36,6 +40,13 @@ constexpr std::size_t kKeptTextBytes = 2 * kBlockTextBytes;
 // buffer.
 constexpr std::size_t kCopiedLineBytes = std::size_t{64} << 10;
 
+// Lines that one thread parses, checks, converts and formats at a time, and the memory
+// a unit's result lines keep for the next block.
+constexpr std::size_t kUnitLines = ConversionUnitPoints;
+constexpr std::size_t kKeptUnitBytes = std::size_t{4} << 10;
+
+constexpr std::size_t kNoStop = std::numeric_limits<std::size_t>::max();
+
 // The message that ends the run at a line, and where and why.
 struct TLineRefusal {
     std::string Message;
@@ -58,89 +69,120 @@ std::optional<TLineRefusal> LineRefusal(const TDirectionProfile& profile, const 
     return std::nullopt;
 }
 
-// Where one accepted line's number and remainder lie in the text of its block.
+// A surveying result must never hold "nan" or "inf": control data extreme enough to
+// give them (every weight 0, a sum overflowing) end the run at that point instead.
+std::exception_ptr NonFiniteResult(const std::string& inputPath, std::uint64_t lineNumber) {
+    TFileError failure(InvalidNumericInputCode, inputPath);
+    failure.Locate(TFileRole::Input, TFileStep::Convert);
+    failure.SetLine(lineNumber);
+    return std::make_exception_ptr(failure);
+}
+
+// Where an accepted line's number and remainder lie in the text of its block.
 struct TLineParts {
     std::size_t LineBytes = 0;
     std::size_t NumberBegin = 0, NumberLength = 0;
     std::size_t RemainderBegin = 0, RemainderLength = 0;
 };
 
-// One block of accepted lines, their texts one after another, their points and their
-// images, and how the block ended.
+// What the lines of one unit gave: their result lines, or where and why the first of
+// them that ends the run did so.
+struct TUnitResult {
+    std::string Text;               // the result lines, CR LF ended, of the lines before Stop
+    bool FormatOnWrite = false;     // a long line among them: the lines are formatted as written
+    std::size_t Stop = kNoStop;     // the block's index of the line that ends the run
+    std::optional<TLineRefusal> Refusal;  // why, when the profile refuses it
+    std::exception_ptr Failure;           // or how it failed
+
+    void Reset() {
+        Text.clear();
+        FormatOnWrite = false;
+        Stop = kNoStop;
+        Refusal.reset();
+        Failure = nullptr;
+    }
+};
+
+// One block of lines: their texts one after another as read, and, once converted, what
+// each unit of them gave and how the block ends.
 struct TBlock {
     std::string Text;
-    std::vector<TLineParts> Lines;
-    std::size_t Count = 0;  // accepted lines
-    std::vector<TPlanePoint> Source;
-    std::vector<TPlanePoint> Target;
-    std::uint64_t FirstLine = 0;          // the input line number of Lines[0]
-    std::optional<TLineRefusal> Refusal;  // the line that ended the run
-    std::exception_ptr Failure;           // raised once the lines before it are written
+    std::vector<std::size_t> LineStarts;  // where each line begins in Text, and where the last ends
+    std::size_t Count = 0;                // lines read
+    std::uint64_t FirstLine = 0;          // the input line number of the first
+    std::optional<TLineRefusal> ReadRefusal;  // reading stopped at a line too long, after these
+    std::exception_ptr ReadFailure;           // reading failed after these
     bool InputEnded = false;
 
-    bool IsLast() const { return Refusal.has_value() || Failure || InputEnded; }
+    // Filled by the conversion: of each line, where its parts lie and its image; of each
+    // unit, what it gave.
+    std::vector<TLineParts> Parts;
+    std::vector<TPlanePoint> Target;
+    std::vector<TUnitResult> Units;
 
-    // Empty again, keeping the memory of the vectors.
+    // How the block ends, once converted: the lines that go into the result, and what ends
+    // the run after them, if anything does.
+    std::size_t Accepted = 0;
+    bool EndsRun = false;
+    std::optional<TLineRefusal> Refusal;
+    std::exception_ptr Failure;
+
+    bool ReadEnded() const { return ReadRefusal.has_value() || ReadFailure || InputEnded; }
+    std::size_t UnitCount() const { return (Count + kUnitLines - 1) / kUnitLines; }
+    std::string_view Line(std::size_t k) const {
+        return std::string_view(Text).substr(LineStarts[k], LineStarts[k + 1] - LineStarts[k]);
+    }
+    std::string_view Part(std::size_t begin, std::size_t length) const {
+        return std::string_view(Text).substr(begin, length);
+    }
+
+    // Empty again, keeping the memory of the vectors and of short texts.
     void Reset() {
         GiveBackLongText();
         Text.clear();
-        Lines.clear();
+        LineStarts.assign(1, 0);
         Count = 0;
-        Source.clear();
-        Target.clear();
         FirstLine = 0;
+        ReadRefusal.reset();
+        ReadFailure = nullptr;
+        InputEnded = false;
+        Accepted = 0;
+        EndsRun = false;
         Refusal.reset();
         Failure = nullptr;
-        InputEnded = false;
     }
 
     void GiveBackLongText() {
         if (Text.capacity() > kKeptTextBytes) std::string().swap(Text);
+        for (TUnitResult& unit : Units)
+            if (unit.Text.capacity() > kKeptUnitBytes) std::string().swap(unit.Text);
     }
 
-    // Keeps the first count lines and ends the block with failure after them.
-    void EndWithFailure(std::size_t count, std::exception_ptr failure) {
-        Count = count;
-        Source.resize(count);
-        Target.resize(count);
-        Refusal.reset();
-        Failure = std::move(failure);
-    }
-
-    // Takes the line parsed as parsed, the last of Text, beginning at lineStart.
-    void Accept(std::size_t lineStart, const TPointLineView& parsed) {
-        auto offsetOf = [&](std::string_view part) {
-            return part.empty() ? lineStart : static_cast<std::size_t>(part.data() - Text.data());
-        };
-        Lines.push_back({Text.size() - lineStart, offsetOf(parsed.NumberText), parsed.NumberText.size(),
-                         offsetOf(parsed.Remainder), parsed.Remainder.size()});
-        Source.push_back({parsed.X, parsed.Y});
-        ++Count;
-    }
-
-    std::string_view Part(std::size_t begin, std::size_t length) const {
-        return std::string_view(Text).substr(begin, length);
+    // Room for what the conversion fills in.
+    void PrepareConversion() {
+        Parts.resize(Count);
+        Target.resize(Count);
+        if (Units.size() < UnitCount()) Units.resize(UnitCount());
     }
 };
 
-// Reads, parses and checks lines into block until it holds capacity lines or textBytes
-// of text, the input ends, a line fails or reading fails; or, once it holds the first
-// block's size, as soon as stopEarly says so. A read failure is kept in the block,
-// behind the lines read before it, which are still converted and written before it is
-// raised.
+// Reads lines into block, their texts as they are, until it holds capacity lines or
+// textBytes of text, the input ends, a line is too long or reading fails; or as soon
+// as stopNow says so, or, once it holds the first block's size, stopEarly. How reading
+// ended is kept in the block, behind the lines read before, which are still converted
+// and written before it counts.
 void ReadBlock(const TDirectionProfile& profile, TPointListReader& reader, std::size_t capacity,
-               std::size_t textBytes, const std::function<bool()>& stopEarly, TBlock& block) {
+               std::size_t textBytes, const std::function<bool()>& stopEarly,
+               const std::atomic<bool>* stopNow, TBlock& block) {
     block.Reset();
-    // Every line of a block is accepted, so the lines of a block are consecutive.
     block.FirstLine = reader.LinesRead() + 1;
-    TPointLineView parsed;
     while (block.Count < capacity && block.Text.size() < textBytes) {
+        if (stopNow != nullptr && stopNow->load(std::memory_order_relaxed)) return;
         if (block.Count >= kFirstBlockPoints && stopEarly && stopEarly()) return;
-        const std::size_t lineStart = block.Text.size();
         try {
             if (!reader.AppendLine(block.Text)) {
                 if (reader.LineTooLong())
-                    block.Refusal = TLineRefusal{
+                    block.ReadRefusal = TLineRefusal{
                         std::string(profile.Texts.MsgBadNumber),
                         LineTooLongDetail(reader.File().Path(), reader.LinesRead() + 1, MaxLineBytes)};
                 else
@@ -148,21 +190,12 @@ void ReadBlock(const TDirectionProfile& profile, TPointListReader& reader, std::
                 return;
             }
         } catch (const TFileError&) {
-            block.Failure = std::current_exception();
+            block.ReadFailure = std::current_exception();
             return;
         }
-        const std::optional<BadNumber> bad =
-            ParsePointLineView(std::string_view(block.Text).substr(lineStart), parsed);
-        block.Refusal = LineRefusal(profile, bad, parsed, reader.File().Path(), reader.LinesRead());
-        if (block.Refusal) return;
-        block.Accept(lineStart, parsed);
+        block.LineStarts.push_back(block.Text.size());
+        ++block.Count;
     }
-}
-
-// What the block being read may take of text, beside the block being converted.
-std::size_t NextBlockTextBytes(const TBlock& converted) {
-    if (converted.Text.size() >= 2 * kBlockTextBytes) return 0;
-    return std::min(kBlockTextBytes, 2 * kBlockTextBytes - converted.Text.size());
 }
 
 // Half the lines the rest of the input is likely to hold, within the block sizes.
@@ -177,34 +210,119 @@ std::size_t NextBlockCapacity(std::uint64_t bytesRead, std::uint64_t inputSize, 
                                                static_cast<double>(kLargestBlockPoints)));
 }
 
-// A surveying result must never hold "nan" or "inf": control data extreme enough to
-// give them (every weight 0, a sum overflowing) end the run at that point instead.
-void EndAtFirstNonFinite(TBlock& block, const std::string& inputPath) {
-    const auto bad = std::find_if(block.Target.begin(), block.Target.end(), [](const TPlanePoint& p) {
-        return !std::isfinite(p.X) || !std::isfinite(p.Y);
-    });
-    if (bad == block.Target.end()) return;
-    const auto count = static_cast<std::size_t>(bad - block.Target.begin());
-    TFileError failure(InvalidNumericInputCode, inputPath);
-    failure.Locate(TFileRole::Input, TFileStep::Convert);
-    failure.SetLine(block.FirstLine + count);
-    block.EndWithFailure(count, std::make_exception_ptr(failure));
+// What the block being read may take of text, beside the block being converted.
+std::size_t NextBlockTextBytes(const TBlock& converted) {
+    if (converted.Text.size() >= 2 * kBlockTextBytes) return 0;
+    return std::min(kBlockTextBytes, 2 * kBlockTextBytes - converted.Text.size());
 }
 
+// What a conversion of blocks needs besides the block.
+struct TConversionContext {
+    const TDirectionProfile& Profile;
+    const TControlTable& Table;
+    const std::string& InputPath;
+    bool RootInRange;
+};
+
+// The work of a helper thread on one unit of block: each line parsed and checked as a
+// line-by-line run does, up to the first that the profile refuses; the points before it
+// converted, up to the first whose image is not finite; the lines before that formatted.
+void ConvertUnit(const TConversionContext& run, TBlock& block, std::size_t unit, std::atomic<bool>& stopFound) {
+    TUnitResult& result = block.Units[unit];
+    result.Reset();
+    const std::size_t first = unit * kUnitLines;
+    const std::size_t end = std::min(first + kUnitLines, block.Count);
+    try {
+        TPlanePoint in[kUnitLines];
+        TPlanePoint out[kUnitLines];
+        TPointLineView parsed;
+        std::size_t n = 0;
+        for (std::size_t k = first; k < end; ++k, ++n) {
+            const std::string_view line = block.Line(k);
+            const std::optional<BadNumber> bad = ParsePointLineView(line, parsed);
+            result.Refusal = LineRefusal(run.Profile, bad, parsed, run.InputPath, block.FirstLine + k);
+            if (result.Refusal) {
+                result.Stop = k;
+                break;
+            }
+            const std::size_t lineStart = block.LineStarts[k];
+            auto offsetOf = [&](std::string_view part) {
+                return part.empty() ? lineStart : lineStart + static_cast<std::size_t>(part.data() - line.data());
+            };
+            block.Parts[k] = {line.size(), offsetOf(parsed.NumberText), parsed.NumberText.size(),
+                              offsetOf(parsed.Remainder), parsed.Remainder.size()};
+            in[n] = {parsed.X, parsed.Y};
+        }
+        if (n > 0) ConvertWithKernel(run.Profile.Params, run.Table, in, out, n, run.RootInRange);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!std::isfinite(out[i].X) || !std::isfinite(out[i].Y)) {
+                result.Stop = first + i;
+                result.Refusal.reset();
+                result.Failure = NonFiniteResult(run.InputPath, block.FirstLine + first + i);
+                n = i;
+                break;
+            }
+            block.Target[first + i] = out[i];
+            if (block.Parts[first + i].LineBytes > kCopiedLineBytes) result.FormatOnWrite = true;
+        }
+        if (!result.FormatOnWrite) {
+            for (std::size_t k = first; k < first + n; ++k) {
+                const TLineParts& parts = block.Parts[k];
+                AppendResultLine(result.Text, run.Profile, block.Part(parts.NumberBegin, parts.NumberLength),
+                                 block.Target[k].X, block.Target[k].Y,
+                                 block.Part(parts.RemainderBegin, parts.RemainderLength));
+                result.Text += "\r\n";
+            }
+        }
+    } catch (...) {
+        // Out of memory: raised as it would be on the run's thread, after the lines before.
+        result.Stop = first;
+        result.Refusal.reset();
+        result.Failure = std::current_exception();
+    }
+    if (result.Stop != kNoStop) stopFound.store(true, std::memory_order_relaxed);
+}
+
+// The block's ending, once converted: at the first line that a unit stopped at, else as
+// its reading ended.
+void FindEnding(TBlock& block) {
+    for (std::size_t u = 0; u < block.UnitCount(); ++u) {
+        TUnitResult& unit = block.Units[u];
+        if (unit.Stop == kNoStop) continue;
+        block.Accepted = unit.Stop;
+        block.EndsRun = true;
+        block.Refusal = std::move(unit.Refusal);
+        block.Failure = unit.Failure;
+        return;
+    }
+    block.Accepted = block.Count;
+    block.EndsRun = block.ReadEnded();
+    block.Refusal = std::move(block.ReadRefusal);
+    block.Failure = block.ReadFailure;
+}
+
+// The result lines of the block's accepted lines, in order.
 void WriteBlock(const TDirectionProfile& profile, const TBlock& block, TResultWriter& writer) {
     std::string text;
-    for (std::size_t k = 0; k < block.Count; ++k) {
-        const TLineParts& line = block.Lines[k];
-        const std::string_view number = block.Part(line.NumberBegin, line.NumberLength);
-        const std::string_view remainder = block.Part(line.RemainderBegin, line.RemainderLength);
-        text.clear();
-        if (line.LineBytes <= kCopiedLineBytes) {
-            AppendResultLine(text, profile, number, block.Target[k].X, block.Target[k].Y, remainder);
-            writer.WriteLine(text);
-        } else {
-            AppendResultLine(text, profile, {}, block.Target[k].X, block.Target[k].Y, {});
-            const std::string_view parts[] = {number, text, remainder};
-            writer.WriteLineParts(parts);
+    for (std::size_t first = 0, u = 0; first < block.Accepted; first += kUnitLines, ++u) {
+        const TUnitResult& unit = block.Units[u];
+        if (!unit.FormatOnWrite) {
+            writer.WriteLines(unit.Text);
+            continue;
+        }
+        for (std::size_t k = first; k < std::min(first + kUnitLines, block.Accepted); ++k) {
+            const TLineParts& line = block.Parts[k];
+            const std::string_view number = block.Part(line.NumberBegin, line.NumberLength);
+            const std::string_view remainder = block.Part(line.RemainderBegin, line.RemainderLength);
+            text.clear();
+            if (line.LineBytes <= kCopiedLineBytes) {
+                AppendResultLine(text, profile, number, block.Target[k].X, block.Target[k].Y, remainder);
+                writer.WriteLine(text);
+            } else {
+                AppendResultLine(text, profile, {}, block.Target[k].X, block.Target[k].Y, {});
+                const std::string_view parts[] = {number, text, remainder};
+                writer.WriteLineParts(parts);
+            }
         }
     }
 }
@@ -215,28 +333,34 @@ TConversionEnding ConvertLines(const TDirectionProfile& profile, const TControlT
                                TPointListReader& reader, TResultWriter& writer, IUserDialogs& dialogs,
                                unsigned threads) {
     const std::uint64_t inputSize = reader.File().Size();
+    // Every point converted has passed the box, whose coordinates the kernel's own
+    // square root takes, so only the table decides.
+    const TConversionContext run{profile, table, reader.File().Path(), PrepareKernel(table, {})};
     TConversionThreads helpers((threads == 0 ? AllCoresThreadCount() : threads) - 1);
     TBlock written, current, next;  // written: converted, its lines not yet in the result
-    ReadBlock(profile, reader, kFirstBlockPoints, kBlockTextBytes, nullptr, current);
+    ReadBlock(profile, reader, kFirstBlockPoints, kBlockTextBytes, nullptr, nullptr, current);
     std::uint64_t linesRead = current.Count;
     TConversionEnding ending;
     for (;;) {
-        current.Target.resize(current.Source.size());
+        current.PrepareConversion();
         {
-            TPointConversion converting(profile.Params, table, current.Source, current.Target, helpers);
+            std::atomic<bool> stopFound{false};
+            TUnitWork converting(
+                current.UnitCount(), [&](std::size_t unit) { ConvertUnit(run, current, unit, stopFound); },
+                helpers);
             WriteBlock(profile, written, writer);
-            ending.PointsConverted += written.Count;
+            ending.PointsConverted += written.Accepted;
             written.GiveBackLongText();
-            if (!current.IsLast())
+            if (!current.ReadEnded())
                 ReadBlock(profile, reader, NextBlockCapacity(reader.BytesConsumed(), inputSize, linesRead),
-                          NextBlockTextBytes(current), [&converting] { return converting.AllPointsTaken(); },
-                          next);
+                          NextBlockTextBytes(current), [&converting] { return converting.AllUnitsTaken(); },
+                          &stopFound, next);
             converting.Finish();
         }
-        EndAtFirstNonFinite(current, reader.File().Path());
-        if (current.IsLast()) {
+        FindEnding(current);
+        if (current.EndsRun) {
             WriteBlock(profile, current, writer);
-            ending.PointsConverted += current.Count;
+            ending.PointsConverted += current.Accepted;
             if (current.Failure) std::rethrow_exception(current.Failure);
             if (current.Refusal) {
                 ending.Refusal = std::move(current.Refusal->Message);
