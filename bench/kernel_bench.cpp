@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/processors.h"
 #include "transformation/batch_kernel_hooks.h"
 #include "transformation/conversion_threads.h"
 #include "transformation/direction_profile.h"

@@ -1,6 +1,8 @@
 # Cross build for 64-bit Windows with Debian's MinGW-w64 (the -posix compilers, whose
 # runtime has std::thread). Libraries are found only among those built for Windows,
-# never among the host's.
+# never among the host's. The one toolchain of every Windows build: the project's (the
+# windows presets) and its libraries' (Highway, GoogleTest and Qt, built by
+# scripts/windows/build-windows and build-windows-qt).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -10,7 +12,7 @@ set(CMAKE_CXX_COMPILER ${mingw_triple}-g++-posix)
 set(CMAKE_RC_COMPILER ${mingw_triple}-windres)
 set(PKG_CONFIG_EXECUTABLE ${mingw_triple}-pkg-config)
 
-# CMAKE_FIND_ROOT_PATH, given on the command line, names the prefixes of the libraries
+# CMAKE_FIND_ROOT_PATH, given on the command line (scripts/windows/build-windows), names the prefixes of the libraries
 # built for Windows; the compilers' own sysroot is added to them.
 list(APPEND CMAKE_FIND_ROOT_PATH /usr/${mingw_triple})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

@@ -1,14 +1,15 @@
-# The Debian package (scripts/package): what the package adds to the installation,
+# The Debian package (scripts/debian/package): what the package adds to the installation,
 # the installation's layout, and CPack's DEB generator.
 #
-# With TRANSFORMACJA_PACKAGE on, the control files are installed as configuration
-# files in /etc/transformacja, where the menu entry starts the window, and the Debian
+# The control files are installed with the programs, whichever are built (the
+# command-line program alone too). With TRANSFORMACJA_PACKAGE on, they are installed as
+# configuration files in /etc/transformacja, where the menu entry starts the window, and the Debian
 # changelog and copyright go to /usr/share/doc/transformacja. Without it a plain
 # `cmake --install --prefix PREFIX` puts them in PREFIX/share/transformacja.
 
 include(GNUInstallDirs)
 
-option(TRANSFORMACJA_PACKAGE "Lay out the installation as the Debian package (scripts/package)" OFF)
+option(TRANSFORMACJA_PACKAGE "Lay out the installation as the Debian package (scripts/debian/package)" OFF)
 # The default lives here and not in the cache, so that a build folder made before a
 # change of it follows the change.
 set(TRANSFORMACJA_PACKAGE_MAINTAINER "" CACHE STRING
@@ -26,6 +27,16 @@ if(TRANSFORMACJA_PACKAGE)
 else()
   set(TRANSFORMACJA_CONTROL_DIR "${CMAKE_INSTALL_DATADIR}/transformacja")
 endif()
+
+# The package declares the control files configuration files (packaging/conffiles.in)
+# and cannot be built without them; a plain installation may leave them to the office.
+if(TRANSFORMACJA_PACKAGE)
+  set(transformacja_control_files_optional)
+else()
+  set(transformacja_control_files_optional OPTIONAL)
+endif()
+install(FILES "${PROJECT_SOURCE_DIR}/data/dost65.bin" "${PROJECT_SOURCE_DIR}/data/dost20.bin"
+        DESTINATION "${TRANSFORMACJA_CONTROL_DIR}" ${transformacja_control_files_optional})
 
 # The rest is the Debian package's and a Linux installation's: manual pages, the
 # AppStream entry, the Debian changelog and copyright, and CPack's DEB generator.
@@ -121,6 +132,19 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${transformacja_maintainer}")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# What the package holds: a package built without the window holds the command-line
+# program alone.
+if(TRANSFORMACJA_GUI)
+  set(transformacja_package_contents
+"The package holds the desktop program transformacja, the command-line
+program transformacja-cli for scripts and batch work, and sample control
+files in /etc/transformacja, which an office replaces with its own.")
+else()
+  set(transformacja_package_contents
+"The package holds the command-line program transformacja-cli for scripts
+and batch work, and sample control files in /etc/transformacja, which an
+office replaces with its own.")
+endif()
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 "converts point lists between the 1965 and 2000 coordinate systems
 Transformacja converts lists of surveyed points (one point a line: its
@@ -130,9 +154,7 @@ office of powiat velmarski: a fixed conformal polynomial for each direction
 plus a local correction from 10121 control points. The result is written
 beside the input as wynik_2000.txt or wynik_1965.txt.
 .
-The package holds the desktop program transformacja, the command-line
-program transformacja-cli for scripts and batch work, and sample control
-files in /etc/transformacja, which an office replaces with its own.")
+${transformacja_package_contents}")
 configure_file("${transformacja_packaging_dir}/conffiles.in" "${PROJECT_BINARY_DIR}/packaging/conffiles" @ONLY)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${PROJECT_BINARY_DIR}/packaging/conffiles")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

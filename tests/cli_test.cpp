@@ -9,35 +9,24 @@
 #include <fstream>
 #include <string_view>
 
-#include "files/control_file.h"
-#include "test_support.h"
+#include "cli_fixture.h"
+#include "transformacja_version.h"
 
 namespace transformacja {
 namespace {
 
-using fixtures::GridRecords;
-using fixtures::ReadFile;
-using fixtures::RunProcess;
-using fixtures::TProcessResult;
-using fixtures::TTempDir;
-using fixtures::WriteFile;
+using namespace fixtures;
 
-const std::string kCli = TRANSFORMACJA_CLI_PATH;
-
-class CliTest : public ::testing::Test {
+class CliTest : public TCliTest {
 protected:
-    void SetUp() override {
-        WriteFile(base / "dost65.bin", EncodeControlFile(GridRecords(Profile1965To2000(), ControlCapacity, 0.1, -0.2)));
-        WriteFile(base / "dost20.bin", EncodeControlFile(GridRecords(Profile2000To1965(), ControlCapacity, -0.1, 0.2)));
-    }
+    // A run from cwd under a Polish locale (decimal comma), which changes no byte, with
+    // TRANSFORMACJA_THREADS set when threads is not empty.
     TProcessResult Cli(const std::vector<std::string>& args, const std::string& cwd,
                        long fileSizeLimit = -1, const std::string& threads = "") {
-        fixtures::TProcessOptions options{cwd, {{"LC_ALL", "pl_PL.UTF-8"}}, fileSizeLimit};
-        if (!threads.empty()) options.Environment.emplace_back("TRANSFORMACJA_THREADS", threads);
-        return RunProcess(kCli, args, options);
+        std::vector<std::pair<std::string, std::string>> environment{{"LC_ALL", "pl_PL.UTF-8"}};
+        if (!threads.empty()) environment.emplace_back("TRANSFORMACJA_THREADS", threads);
+        return TCliTest::Cli(args, cwd, std::move(environment), fileSizeLimit);
     }
-    TTempDir base;
-    TTempDir lists;
 };
 
 TEST_F(CliTest, ConvertsWithTheControlFilesOfTheCurrentDirectory) {
@@ -45,7 +34,7 @@ TEST_F(CliTest, ConvertsWithTheControlFilesOfTheCurrentDirectory) {
     // A relative FILE is made absolute against the current directory.
     std::filesystem::copy_file(lists / "p.txt", base / "rel.txt");
     TProcessResult r = Cli({"1965-2000", lists / "p.txt"}, base.Path().string());
-    EXPECT_EQ(r.ExitStatus, 0);
+    EXPECT_EQ(r.ExitStatus, ExitConverted);
     EXPECT_EQ(r.Out, lists / "p.txt" + "\nWynik w pliku :" + (lists / "wynik_2000.txt") + "\n");
     EXPECT_EQ(r.Err, lists / "wynik_2000.txt" + ": przeliczono 2 punkty\n");
     const std::string result = ReadFile(lists / "wynik_2000.txt");
@@ -54,26 +43,28 @@ TEST_F(CliTest, ConvertsWithTheControlFilesOfTheCurrentDirectory) {
     EXPECT_EQ(result.substr(result.size() - 8), "  opis\r\n");
 
     r = Cli({"1965-2000", "rel.txt"}, base.Path().string());
-    EXPECT_EQ(r.ExitStatus, 0);
+    EXPECT_EQ(r.ExitStatus, ExitConverted);
     EXPECT_EQ(r.Out.substr(0, r.Out.find('\n')), base / "rel.txt");
     EXPECT_EQ(ReadFile(base / "wynik_2000.txt"), result);
 
     r = Cli({"2000-1965", lists / "wynik_2000.txt"}, base.Path().string());
-    EXPECT_EQ(r.ExitStatus, 0);
+    EXPECT_EQ(r.ExitStatus, ExitConverted);
     EXPECT_EQ(ReadFile(lists / "wynik_1965.txt").substr(0, 3), "12 ");
 }
 
 TEST_F(CliTest, ResultBytesDoNotDependOnTheThreadCount) {
     std::string content;
-    for (int i = 0; i < 6000; ++i)
-        content += "P" + std::to_string(i) + " " + std::to_string(5633500 + i * 11.0625) + " " +
-                   std::to_string(8365900 + i * 9.03125) + "\n";
+    // Appended piece by piece: GCC 12 warns of "P" + ... falsely (-Wrestrict).
+    for (int i = 0; i < 6000; ++i) {
+        content.append("P").append(std::to_string(i)).append(" ").append(std::to_string(5633500 + i * 11.0625));
+        content.append(" ").append(std::to_string(8365900 + i * 9.03125)).append("\n");
+    }
     WriteFile(lists / "p2000.txt", content);
-    ASSERT_EQ(Cli({"2000-1965", lists / "p2000.txt"}, base.Path().string(), -1, "1").ExitStatus, 0);
+    ASSERT_EQ(Cli({"2000-1965", lists / "p2000.txt"}, base.Path().string(), -1, "1").ExitStatus, ExitConverted);
     const std::string single = ReadFile(lists / "wynik_1965.txt");
-    ASSERT_EQ(Cli({"2000-1965", lists / "p2000.txt"}, base.Path().string(), -1, "").ExitStatus, 0);
+    ASSERT_EQ(Cli({"2000-1965", lists / "p2000.txt"}, base.Path().string(), -1, "").ExitStatus, ExitConverted);
     EXPECT_EQ(ReadFile(lists / "wynik_1965.txt"), single);
-    ASSERT_EQ(Cli({"2000-1965", lists / "p2000.txt"}, base.Path().string(), -1, "3").ExitStatus, 0);
+    ASSERT_EQ(Cli({"2000-1965", lists / "p2000.txt"}, base.Path().string(), -1, "3").ExitStatus, ExitConverted);
     EXPECT_EQ(ReadFile(lists / "wynik_1965.txt"), single);
 }
 
@@ -88,26 +79,26 @@ TEST_F(CliTest, ExitStatusesAndMessages) {
         std::string out;
         std::string err;
     } cases[] = {
-        {"bad second line", {"1965-2000", lists / "bad.txt"}, true, 1,
+        {"bad second line", {"1965-2000", lists / "bad.txt"}, true, ExitRefused,
          lists / "bad.txt" + "\nBłąd w pliku wejściowym. Sprawdź i spróbuj jeszcze raz\n",
          lists / "bad.txt" + ":2: brak pola y\n"},
-        {"no control files here", {"2000-1965", lists / "bad.txt"}, false, 1,
+        {"no control files here", {"2000-1965", lists / "bad.txt"}, false, ExitRefused,
          "Plik sterujący dla układu 2000 nie istnieje!\n", lists / "dost20.bin" + ": brak pliku sterującego\n"},
-        {"own result name", {"2000-1965", lists / "wynik_1965.txt"}, true, 1,
+        {"own result name", {"2000-1965", lists / "wynik_1965.txt"}, true, ExitRefused,
          lists / "wynik_1965.txt" + "\nWybierz plik w układzie 2000 !\n",
          lists / "wynik_1965.txt" + ": to plik wynikowy tego kierunku transformacji\n"},
-        {"missing file", {"1965-2000", lists / "missing.txt"}, true, 2, lists / "missing.txt" + "\n",
+        {"missing file", {"1965-2000", lists / "missing.txt"}, true, ExitFileFailure, lists / "missing.txt" + "\n",
          "File not found.\n" + lists / "missing.txt" + ": plik wejściowy, błąd otwarcia\n"},
-        {"unknown direction", {"1965-1992", lists / "bad.txt"}, true, 64, "", ""},
-        {"missing file argument", {"1965-2000"}, true, 64, "", ""},
-        {"too many arguments", {"1965-2000", "a", "b"}, true, 64, "", ""},
+        {"unknown direction", {"1965-1992", lists / "bad.txt"}, true, ExitUsage, "", ""},
+        {"missing file argument", {"1965-2000"}, true, ExitUsage, "", ""},
+        {"too many arguments", {"1965-2000", "a", "b"}, true, ExitUsage, "", ""},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TProcessResult r = Cli(c.args, c.inBase ? base.Path().string() : lists.Path().string());
         EXPECT_EQ(r.ExitStatus, c.status);
         EXPECT_EQ(r.Out, c.out);
-        if (c.status == 64) {
+        if (c.status == ExitUsage) {
             EXPECT_EQ(r.Err.rfind("usage: transformacja-cli", 0), 0u) << r.Err;
         } else {
             EXPECT_EQ(r.Err, c.err);
@@ -117,13 +108,13 @@ TEST_F(CliTest, ExitStatusesAndMessages) {
     EXPECT_EQ(ReadFile(lists / "wynik_2000.txt").find("\r\n"), 2u + 1 + 11 + 1 + 11 + 1);
 
     TProcessResult help = Cli({"--help"}, base.Path().string());
-    EXPECT_EQ(help.ExitStatus, 0);
+    EXPECT_EQ(help.ExitStatus, ExitConverted);
     EXPECT_EQ(help.Out.rfind("usage: transformacja-cli", 0), 0u);
     EXPECT_NE(help.Out.find("--version"), std::string::npos);
     EXPECT_NE(help.Out.find("Version " TRANSFORMACJA_VERSION "."), std::string::npos) << help.Out;
 
     TProcessResult version = Cli({"--version"}, base.Path().string());
-    EXPECT_EQ(version.ExitStatus, 0);
+    EXPECT_EQ(version.ExitStatus, ExitConverted);
     EXPECT_EQ(version.Out, "transformacja-cli " TRANSFORMACJA_VERSION "\n");
     EXPECT_EQ(version.Err, "");
 }
@@ -138,7 +129,7 @@ TEST_F(CliTest, WriteFailureIsDiskFullAndNeverTheResultMessage) {
     for (long limit : {1000L, 200000L, 500000L}) {
         SCOPED_TRACE(limit);
         TProcessResult r = Cli({"1965-2000", lists / "p.txt"}, base.Path().string(), limit);
-        EXPECT_EQ(r.ExitStatus, 2);
+        EXPECT_EQ(r.ExitStatus, ExitFileFailure);
         EXPECT_EQ(r.Err, "Disk full.\n" + lists / "wynik_2000.txt" + ": plik wynikowy, błąd zapisu\n");
         EXPECT_EQ(r.Out, lists / "p.txt" + "\n");
         EXPECT_LE(std::filesystem::file_size(lists / "wynik_2000.txt"), static_cast<std::uintmax_t>(limit));
@@ -151,13 +142,14 @@ TEST_F(CliTest, ThreadCountMustBeAWholeNumberFromOne) {
     struct TCase {
         std::string threads;
         int status;
-    } cases[] = {{"1", 0}, {"4096", 0}, {"0", 64}, {"-2", 64}, {"abc", 64}, {"2x", 64},
-                 {" 3", 64}, {"1.5", 64}, {"4097", 64}, {"99999999999999999999", 64}};
+    } cases[] = {{"1", ExitConverted}, {"4096", ExitConverted}, {"0", ExitUsage}, {"-2", ExitUsage},
+                 {"abc", ExitUsage}, {"2x", ExitUsage}, {" 3", ExitUsage}, {"1.5", ExitUsage},
+                 {"4097", ExitUsage}, {"99999999999999999999", ExitUsage}};
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.threads);
         TProcessResult r = Cli({"1965-2000", lists / "p.txt"}, base.Path().string(), -1, c.threads);
         EXPECT_EQ(r.ExitStatus, c.status);
-        if (c.status == 64) {
+        if (c.status == ExitUsage) {
             EXPECT_EQ(r.Out, "");
             EXPECT_NE(r.Err.find("TRANSFORMACJA_THREADS"), std::string::npos) << r.Err;
         }
@@ -172,9 +164,9 @@ TEST_F(CliTest, RemovedCurrentDirectoryHasNoControlFile) {
     TTempDir gone;
     WriteFile(gone / "dost65.bin", ReadFile(base / "dost65.bin"));
     WriteFile(lists / "p.txt", "12 5530000.00 4736000.00\n");
-    TProcessResult r = RunProcess("/bin/sh", {"-c", "rm -r \"$PWD\" && exec \"$0\" 1965-2000 \"$1\"", kCli, lists / "p.txt"},
+    TProcessResult r = RunProcess("/bin/sh", {"-c", "rm -r \"$PWD\" && exec \"$0\" 1965-2000 \"$1\"", CliPath, lists / "p.txt"},
                                   {gone.Path().string(), {}, -1});
-    EXPECT_EQ(r.ExitStatus, 1) << r.Err;
+    EXPECT_EQ(r.ExitStatus, ExitRefused) << r.Err;
     EXPECT_EQ(r.Out, "Plik sterujący dla układu 1965 nie istnieje!\n");
     EXPECT_FALSE(std::filesystem::exists(lists / "wynik_2000.txt"));
 }
@@ -210,7 +202,7 @@ protected:
         both.FileResult = std::filesystem::exists(resultPath) ? ReadFile(resultPath) : "<none>";
         std::filesystem::remove(resultPath);
         const std::string out = filterOutput.empty() ? output / "out" : filterOutput;
-        both.Filter = RunProcess(kCli, {direction, "-"}, {cwd, {{"LC_ALL", "pl_PL.UTF-8"}}, -1}, {list, out});
+        both.Filter = RunCli({direction, "-"}, {cwd, {{"LC_ALL", "pl_PL.UTF-8"}}, -1}, {list, out});
         both.FilterResult = filterOutput.empty() ? ReadFile(out) : "";
         EXPECT_FALSE(std::filesystem::exists(resultPath)) << "the filter wrote a result file";
         return both;
@@ -226,11 +218,11 @@ TEST_F(CliFilterTest, SampleListsGiveTheFileModeBytes) {
         SCOPED_TRACE(direction);
         const std::string resultName = std::string_view(direction) == "1965-2000" ? "wynik_2000.txt" : "wynik_1965.txt";
         TProcessResult file = Cli({direction, data / list}, data.Path().string());
-        ASSERT_EQ(file.ExitStatus, 0) << file.Err;
+        ASSERT_EQ(file.ExitStatus, ExitConverted) << file.Err;
         const std::string expected = ReadFile(data / resultName);
         std::filesystem::remove(data / resultName);
-        TProcessResult filter = RunProcess(kCli, {direction, "-"}, {data.Path().string(), {}, -1}, {data / list, output / "out"});
-        EXPECT_EQ(filter.ExitStatus, 0);
+        TProcessResult filter = RunCli({direction, "-"}, {data.Path().string(), {}, -1}, {data / list, output / "out"});
+        EXPECT_EQ(filter.ExitStatus, ExitConverted);
         EXPECT_EQ(ReadFile(output / "out"), expected);
         const std::string points = std::to_string(Lines(ReadFile(data / list)).size());
         EXPECT_EQ(filter.Err, "Wynik w pliku :-\n-: przeliczono " + points + " punktów\n");
@@ -285,10 +277,10 @@ TEST_F(CliFilterTest, MillionPointsGiveTheFileModeBytesInNoMoreMemory) {
         ASSERT_TRUE(out.good());
     }
     TProcessResult file = Cli({"1965-2000", list}, base.Path().string());
-    ASSERT_EQ(file.ExitStatus, 0) << file.Err;
+    ASSERT_EQ(file.ExitStatus, ExitConverted) << file.Err;
     std::filesystem::rename(lists / "wynik_2000.txt", output / "wynik_2000.txt");
-    TProcessResult filter = RunProcess(kCli, {"1965-2000", "-"}, {base.Path().string(), {}, -1}, {list, output / "out"});
-    ASSERT_EQ(filter.ExitStatus, 0) << filter.Err;
+    TProcessResult filter = RunCli({"1965-2000", "-"}, {base.Path().string(), {}, -1}, {list, output / "out"});
+    ASSERT_EQ(filter.ExitStatus, ExitConverted) << filter.Err;
     EXPECT_FALSE(std::filesystem::exists(lists / "wynik_2000.txt"));
     EXPECT_EQ(std::filesystem::file_size(output / "out"), std::filesystem::file_size(output / "wynik_2000.txt"));
     EXPECT_TRUE(SameBytes(output / "out", output / "wynik_2000.txt")) << "the filter's bytes differ from the result file's";
@@ -305,9 +297,9 @@ TEST_F(CliFilterTest, MillionPointsGiveTheFileModeBytesInNoMoreMemory) {
     std::printf("[   NOTE   ] no pipe from a shell on Windows: the filter from a pipe is left out\n");
 #else
     TProcessResult piped = RunProcess(
-        "/bin/sh", {"-c", "cat \"$1\" | \"$0\" 1965-2000 - > \"$2\"", kCli, list, output / "piped"},
+        "/bin/sh", {"-c", "cat \"$1\" | \"$0\" 1965-2000 - > \"$2\"", CliPath, list, output / "piped"},
         {base.Path().string(), {}, -1});
-    ASSERT_EQ(piped.ExitStatus, 0) << piped.Err;
+    ASSERT_EQ(piped.ExitStatus, ExitConverted) << piped.Err;
     EXPECT_TRUE(SameBytes(output / "piped", output / "wynik_2000.txt")) << "the bytes from a pipe differ";
     std::printf("[   NOTE   ] peak memory from a pipe: %ld KiB\n", piped.PeakResidentKiB);
     EXPECT_LE(piped.PeakResidentKiB, file.PeakResidentKiB + 4 * 1024);
@@ -338,7 +330,7 @@ TEST_F(CliFilterTest, EveryEndingHasTheFileModeStatus) {
         // The file mode's last box, the filter's first line on standard error.
         const std::vector<std::string> fileBoxes = Lines(both.File.Out);
         ASSERT_FALSE(fileBoxes.empty());
-        const std::string lastBox = both.File.ExitStatus == 0 ? "Wynik w pliku :-" : fileBoxes.back();
+        const std::string lastBox = both.File.ExitStatus == ExitConverted ? "Wynik w pliku :-" : fileBoxes.back();
         EXPECT_EQ(both.Filter.Err, lastBox + "\n" + c.filterDetail + "\n");
         EXPECT_EQ(both.FilterResult, both.FileResult == "<none>" ? "" : both.FileResult);
         EXPECT_EQ(ReadFile(list), c.content);
@@ -350,8 +342,8 @@ TEST_F(CliFilterTest, EveryEndingHasTheFileModeStatus) {
     TTempDir emptyControl;
     WriteFile(emptyControl / "dost65.bin", "");
     TBothWays both = RunBothWays("1965-2000", list, emptyControl.Path().string());
-    EXPECT_EQ(both.File.ExitStatus, 2);
-    EXPECT_EQ(both.Filter.ExitStatus, 2);
+    EXPECT_EQ(both.File.ExitStatus, ExitFileFailure);
+    EXPECT_EQ(both.Filter.ExitStatus, ExitFileFailure);
     EXPECT_EQ(both.Filter.Err, "Read beyond end of file.\n" + emptyControl / "dost65.bin" +
                                    ": plik sterujący, błąd odczytu\n");
 
@@ -359,20 +351,20 @@ TEST_F(CliFilterTest, EveryEndingHasTheFileModeStatus) {
     std::printf("[   NOTE   ] Windows has no /dev/full, no folder as standard input, no shell to open the "
                 "list as both standard streams: those filter failures are left out\n");
 #else
-    TProcessResult full = RunProcess(kCli, {"1965-2000", "-"}, {base.Path().string(), {}, -1}, {list, "/dev/full"});
-    EXPECT_EQ(full.ExitStatus, 2);
+    TProcessResult full = RunCli({"1965-2000", "-"}, {base.Path().string(), {}, -1}, {list, "/dev/full"});
+    EXPECT_EQ(full.ExitStatus, ExitFileFailure);
     EXPECT_EQ(full.Err, "Disk full.\n-: plik wynikowy, błąd zapisu\n");
 
     TProcessResult folder =
-        RunProcess(kCli, {"1965-2000", "-"}, {base.Path().string(), {}, -1}, {lists.Path().string(), output / "out"});
-    EXPECT_EQ(folder.ExitStatus, 2);
+        RunCli({"1965-2000", "-"}, {base.Path().string(), {}, -1}, {lists.Path().string(), output / "out"});
+    EXPECT_EQ(folder.ExitStatus, ExitFileFailure);
     EXPECT_EQ(folder.Err, "File access denied.\n-: plik wejściowy, błąd odczytu\n");
     EXPECT_EQ(ReadFile(output / "out"), "");
 
     // Output appended to the very list read would be read again without end.
-    TProcessResult same = RunProcess("/bin/sh", {"-c", "exec \"$0\" 1965-2000 - < \"$1\" 1<> \"$1\"", kCli, list},
+    TProcessResult same = RunProcess("/bin/sh", {"-c", "exec \"$0\" 1965-2000 - < \"$1\" 1<> \"$1\"", CliPath, list},
                                      {base.Path().string(), {}, -1});
-    EXPECT_EQ(same.ExitStatus, 2);
+    EXPECT_EQ(same.ExitStatus, ExitFileFailure);
     EXPECT_EQ(same.Err, "I/O error 32.\n-: plik wynikowy, błąd otwarcia\n");
     EXPECT_EQ(ReadFile(list), good);
 #endif

@@ -10,27 +10,21 @@
 #include <string>
 #include <thread>
 
-#include "files/control_file.h"
-#include "test_support.h"
+#include "cli_fixture.h"
 
 namespace transformacja {
 namespace {
 
-using fixtures::FirstLine;
-using fixtures::GridRecords;
-using fixtures::ReadFile;
-using fixtures::RunProcess;
-using fixtures::TProcessResult;
-using fixtures::TTempDir;
-using fixtures::WriteFile;
+using namespace fixtures;
 
-const std::string kCli = TRANSFORMACJA_CLI_PATH;
-
-TEST(ConcurrentRuns, SecondWriterOfOneResultEndsWithIoError32) {
-    TTempDir base, lists;
-    // A control file of a few records keeps each run to reading and writing, which a
+class ConcurrentRuns : public TCliTest {
+protected:
+    // Control files of a few records keep each run to reading and writing, which a
     // million lines make last long enough for the two runs to meet.
-    WriteFile(base / "dost65.bin", EncodeControlFile(GridRecords(Profile1965To2000(), 16, 0.1, -0.2)));
+    void SetUp() override { WriteControlFiles(base.Path().string(), 16); }
+};
+
+TEST_F(ConcurrentRuns, SecondWriterOfOneResultEndsWithIoError32) {
     std::string list;
     list.reserve(30'000'000);
     for (int i = 0; i < 1'000'000; ++i)
@@ -41,23 +35,23 @@ TEST(ConcurrentRuns, SecondWriterOfOneResultEndsWithIoError32) {
 
     TProcessResult first, second;
     {
-        auto run = [&](TProcessResult& r) { r = RunProcess(kCli, {"1965-2000", input}, {base.Path().string(), {}, -1}); };
+        auto run = [&](TProcessResult& r) { r = Cli({"1965-2000", input}); };
         std::thread one(run, std::ref(first)), other(run, std::ref(second));
         one.join();
         other.join();
     }
     const std::string together = ReadFile(result);
 
-    const TProcessResult& converted = first.ExitStatus == 0 ? first : second;
-    const TProcessResult& refused = first.ExitStatus == 0 ? second : first;
-    EXPECT_EQ(converted.ExitStatus, 0);
+    const TProcessResult& converted = first.ExitStatus == ExitConverted ? first : second;
+    const TProcessResult& refused = first.ExitStatus == ExitConverted ? second : first;
+    EXPECT_EQ(converted.ExitStatus, ExitConverted);
     EXPECT_EQ(converted.Out, input + "\nWynik w pliku :" + result + "\n");
-    EXPECT_EQ(refused.ExitStatus, 2) << "both runs converted: they did not meet";
+    EXPECT_EQ(refused.ExitStatus, ExitFileFailure) << "both runs converted: they did not meet";
     EXPECT_EQ(refused.Out, input + "\n");
     EXPECT_EQ(FirstLine(refused.Err), "I/O error 32.");
 
     // The result is what one run alone writes.
-    ASSERT_EQ(RunProcess(kCli, {"1965-2000", input}, {base.Path().string(), {}, -1}).ExitStatus, 0);
+    ASSERT_EQ(Cli({"1965-2000", input}).ExitStatus, ExitConverted);
     const std::string alone = ReadFile(result);
     EXPECT_EQ(std::count(alone.begin(), alone.end(), '\n'), 1'000'000);
     EXPECT_TRUE(together == alone) << "sizes " << together.size() << " and " << alone.size();

@@ -32,37 +32,25 @@
 #include <vector>
 
 #include "files/control_file.h"
-#include "files/file_error.h"
 #include "files/point_line.h"
 #include "files/result_line.h"
 #include "files/result_writer.h"
+#include "platform/file_error.h"
 #include "run/transformation_run.h"
+#include "cli_fixture.h"
 #include "test_support.h"
 
 namespace transformacja {
 namespace {
 
 namespace fs = std::filesystem;
-using fixtures::GridRecords;
-using fixtures::OpenDescriptors;
-using fixtures::TScriptedDialogs;
-using fixtures::ExpectedResultLine;
-using fixtures::ReadFile;
-using fixtures::RunProcess;
-using fixtures::TProcessResult;
-using fixtures::TTempDir;
-using fixtures::WriteFile;
+using namespace fixtures;
 
-const std::string kCli = TRANSFORMACJA_CLI_PATH;
 const std::string kSetpriv = "/usr/bin/setpriv";
 #ifndef _WIN32
 constexpr uid_t kNobody = 65534;
 constexpr gid_t kNogroup = 65534;
 #endif
-
-constexpr int kExitConverted = 0;
-constexpr int kExitRefused = 1;
-constexpr int kExitFileFailure = 2;
 
 const std::string kGoodLine = "12 5530000.00 4736000.00 opis";
 
@@ -202,7 +190,7 @@ struct TFaultCase {
     bool PathShown = true;           // the chosen path is the first box
     std::string Message{};           // the box that ends the run, "" when a file failure ends it
     std::string Error{};             // the error box, "" when a message ends it
-    int Status = kExitFileFailure;
+    int Status = ExitFileFailure;
     TResultState Result = TResultState::Absent;
     std::string ExpectedResult{};    // for Exactly and WholeLinePrefix
     bool Unprivileged = false;       // permission bits must bind
@@ -239,20 +227,15 @@ std::string Snapshot(const std::string& path) {
     return "<file> " + ReadFile(path);
 }
 
-class FaultTest : public ::testing::Test {
+class FaultTest : public TCliTest {
 protected:
     void SetUp() override {
         // Folders user 65534 may enter and read; each case narrows what it needs.
         OpenToAll(base.Path());
         OpenToAll(lists.Path());
-        WriteControlFiles(base.Path().string(), ControlCapacity);
-        WriteControlFiles(good.Path().string(), ControlCapacity);
+        TCliTest::SetUp();
+        WriteControlFiles(good.Path().string());
         WriteFile(good / "punkty.txt", kGoodLine + "\n");
-    }
-
-    static void WriteControlFiles(const std::string& dir, std::size_t records) {
-        WriteFile(dir + "/dost65.bin", EncodeControlFile(GridRecords(Profile1965To2000(), records, 0.1, -0.2)));
-        WriteFile(dir + "/dost20.bin", EncodeControlFile(GridRecords(Profile2000To1965(), records, -0.1, 0.2)));
     }
 
     // The result line the run writes for one input line, with the control file of dir.
@@ -269,10 +252,10 @@ protected:
     }
 
     TSeen RunProgram(const TFaultCase& c, const TPrepared& p) {
-        std::string program = kCli;
+        std::string program = CliPath;
         std::vector<std::string> args = {"1965-2000", p.Chosen};
         if (c.Unprivileged && Privileges().AsRoot) {
-            args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", kCli});
+            args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", CliPath});
             program = kSetpriv;
         }
         TProcessResult r = RunProcess(program, args, {p.BaseDir, {{"LC_ALL", "pl_PL.UTF-8"}}, c.FileSizeLimit});
@@ -302,10 +285,10 @@ protected:
         auto run = [&] {
             try {
                 TRunOutcome outcome = RunTransformation(Profile1965To2000(), p.BaseDir, dialogs);
-                seen.Status = outcome == TRunOutcome::Converted ? kExitConverted : kExitRefused;
+                seen.Status = outcome == TRunOutcome::Converted ? ExitConverted : ExitRefused;
             } catch (const TFileError& e) {
                 seen.Error = ErrorBoxText(e.what());
-                seen.Status = kExitFileFailure;
+                seen.Status = ExitFileFailure;
             }
         };
 #ifdef _WIN32
@@ -413,9 +396,8 @@ protected:
         }
     }
 
-    TTempDir base;   // control files of the cases
-    TTempDir lists;  // point lists of the cases
-    TTempDir good;   // control files and a list for the run after each case
+    // base holds the control files of the cases, lists their point lists.
+    TTempDir good;  // control files and a list for the run after each case
     const std::string badNumber{Profile1965To2000().Texts.MsgBadNumber};
     const std::string noControlFile{Profile1965To2000().Texts.MsgNoControlFile};
 };
@@ -460,7 +442,7 @@ TEST_F(FaultTest, ControlFileThatIsNotAFile) {
     const std::string control = base / "dost65.bin";
     auto resetControl = [&] {
         fs::remove_all(control);
-        WriteControlFiles(base.Path().string(), ControlCapacity);
+        WriteControlFiles(base.Path().string());
     };
     std::vector<TFaultCase> cases = {
         {.Name = "the control file is a folder",
@@ -471,7 +453,7 @@ TEST_F(FaultTest, ControlFileThatIsNotAFile) {
          },
          .PathShown = false,
          .Message = noControlFile,
-         .Status = kExitRefused,
+         .Status = ExitRefused,
          .DialogShown = false,
          .Restore = resetControl},
         {.Name = "the control file is a dangling link",
@@ -482,7 +464,7 @@ TEST_F(FaultTest, ControlFileThatIsNotAFile) {
          },
          .PathShown = false,
          .Message = noControlFile,
-         .Status = kExitRefused,
+         .Status = ExitRefused,
          .DialogShown = false,
          .Restore = resetControl},
     };
@@ -530,7 +512,7 @@ TEST_F(FaultTest, PermissionsThatRefuseTheRun) {
          .Restore = [&] { OpenToAll(lists.Path()); }},
         {.Name = "the control file is unreadable",
          .Prepare = [&] {
-             WriteControlFiles(base.Path().string(), ControlCapacity);
+             WriteControlFiles(base.Path().string());
              fs::permissions(control, fs::perms::owner_write, fs::perm_options::replace);
              return List("punkty.txt", kGoodLine + "\n");
          },
@@ -614,21 +596,21 @@ TEST_F(FaultTest, BinaryAndMisencodedInputs) {
              return TPrepared{base.Path().string(), base / "dost65.bin", base / "wynik_2000.txt",
                               ReadFile(base / "dost65.bin")};
          },
-         .Message = badNumber, .Status = kExitRefused, .Result = TResultState::Exactly},
+         .Message = badNumber, .Status = ExitRefused, .Result = TResultState::Exactly},
         {.Name = "a picture", .Prepare = [&] { return List("herb.png", png); },
-         .Message = badNumber, .Status = kExitRefused, .Result = TResultState::Exactly},
+         .Message = badNumber, .Status = ExitRefused, .Result = TResultState::Exactly},
         {.Name = "a UTF-16 list", .Prepare = [&] { return List("utf16.txt", utf16); },
-         .Message = badNumber, .Status = kExitRefused, .Result = TResultState::Exactly},
+         .Message = badNumber, .Status = ExitRefused, .Result = TResultState::Exactly},
         {.Name = "a NUL byte in the text is carried", .Prepare = [&] { return List("zera.txt", withNul); },
-         .Message = "Wynik w pliku :" + (lists / "wynik_2000.txt"), .Status = kExitConverted,
+         .Message = "Wynik w pliku :" + (lists / "wynik_2000.txt"), .Status = ExitConverted,
          .Result = TResultState::Exactly,
          .ExpectedResult = ExpectedLine(base.Path().string(), std::string("12 5530000.00 4736000.00 a\0b", 28))},
         {.Name = "a NUL byte in a number", .Prepare = [&] { return List("zera.txt", nulInNumber); },
-         .Message = badNumber, .Status = kExitRefused, .Result = TResultState::Exactly},
+         .Message = badNumber, .Status = ExitRefused, .Result = TResultState::Exactly},
         {.Name = "a line of NUL bytes after a good line", .Prepare = [&] { return List("zera.txt", nulLine); },
-         .Message = badNumber, .Status = kExitRefused, .Result = TResultState::Exactly, .ExpectedResult = line1},
+         .Message = badNumber, .Status = ExitRefused, .Result = TResultState::Exactly, .ExpectedResult = line1},
         {.Name = "a UTF-8 byte-order mark joins the number", .Prepare = [&] { return List("bom.txt", bom); },
-         .Message = "Wynik w pliku :" + (lists / "wynik_2000.txt"), .Status = kExitConverted,
+         .Message = "Wynik w pliku :" + (lists / "wynik_2000.txt"), .Status = ExitConverted,
          .Result = TResultState::Exactly, .ExpectedResult = "\xEF\xBB\xBF" + line1},
     };
     for (const TFaultCase& c : cases) Check(c);
@@ -647,12 +629,12 @@ TEST_F(FaultTest, HugeInputs) {
         expected.insert(expected.size() - 2, text);
         Check({.Name = "a 100 MB line of text after a point",
                .Prepare = [&] { return List("dlugi.txt", "12 5530000.00 4736000.00" + text + "\n"); },
-               .Message = done, .Status = kExitConverted, .Result = TResultState::Exactly,
+               .Message = done, .Status = ExitConverted, .Result = TResultState::Exactly,
                .ExpectedResult = std::move(expected)});
     }
     Check({.Name = "a 100 MB line without a space",
            .Prepare = [&] { return List("dlugi.txt", std::string(hundredMegabytes, '7')); },
-           .Message = badNumber, .Status = kExitRefused, .Result = TResultState::Exactly});
+           .Message = badNumber, .Status = ExitRefused, .Result = TResultState::Exactly});
     fs::remove(lists / "dlugi.txt");
     fs::remove(lists / "wynik_2000.txt");
 
@@ -668,8 +650,8 @@ TEST_F(FaultTest, HugeInputs) {
         WriteFile(lists / "milion.txt", million);
         const std::size_t descriptors = OpenDescriptors();
         if (way == 0) {
-            TProcessResult r = RunProcess(kCli, {"1965-2000", lists / "milion.txt"}, {base.Path().string(), {}, -1});
-            EXPECT_EQ(r.ExitStatus, 0);
+            TProcessResult r = Cli({"1965-2000", lists / "milion.txt"});
+            EXPECT_EQ(r.ExitStatus, ExitConverted);
             EXPECT_EQ(r.Out, lists / "milion.txt" + "\n" + done + "\n");
         } else {
             TScriptedDialogs dialogs(lists / "milion.txt", nullptr);

@@ -13,12 +13,12 @@
 #include <random>
 
 #include "files/control_file.h"
-#include "files/file_error.h"
-#include "files/paths.h"
 #include "files/point_line.h"
 #include "files/point_list_reader.h"
 #include "files/result_line.h"
 #include "files/result_writer.h"
+#include "platform/file_error.h"
+#include "platform/paths.h"
 #include "test_support.h"
 
 namespace transformacja {
@@ -469,7 +469,7 @@ TEST(FileError, ErrnoMapsByMeaningAndTheBoxAppendsAFullStop) {
     };
     for (const auto& [err, text] : cases) {
         SCOPED_TRACE(err);
-        EXPECT_EQ(ErrorBoxText(FileErrorFromErrno(err, "f").what()), text);
+        EXPECT_EQ(ErrorBoxText(FileErrorFromSystemCode(TSystemErrorCode(err), "f").what()), text);
     }
     EXPECT_EQ(ErrorBoxText(TFileError(SharingViolationCode, "f").what()), "I/O error 32.");
     EXPECT_EQ(ErrorBoxText(TFileError(InvalidNumericInputCode, "f").what()), "Invalid numeric input.");

@@ -11,10 +11,10 @@
 #include <optional>
 
 #include "files/control_file.h"
-#include "files/file_error.h"
-#include "files/paths.h"
 #include "files/point_line.h"
 #include "files/result_line.h"
+#include "platform/file_error.h"
+#include "platform/paths.h"
 #include "run/ending_detail.h"
 #include "run/transformation_run.h"
 #include "test_support.h"
@@ -28,19 +28,21 @@ using fixtures::TScriptedDialogs;
 using fixtures::ExpectedResultLine;
 using fixtures::ReadFile;
 using fixtures::TTempDir;
+using fixtures::WriteControlFiles;
 using fixtures::WriteFile;
-
 
 class RunTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The 1965 control file with corrections that vary from point to point, kept in
+        // records65 for the cases that rewrite it.
+        WriteControlFiles(base.Path().string());
         records65 = GridRecords(Profile1965To2000(), ControlCapacity, 0.0, 0.0);
         for (std::size_t i = 0; i < records65.size(); ++i) {
             records65[i].DX = 0.01 * static_cast<double>(i % 17);
             records65[i].DY = -0.02 * static_cast<double>(i % 11);
         }
         WriteFile(base / "dost65.bin", EncodeControlFile(records65));
-        WriteFile(base / "dost20.bin", EncodeControlFile(GridRecords(Profile2000To1965(), ControlCapacity, 0.3, -0.1)));
         descriptorsBefore = OpenDescriptors();
     }
     void TearDown() override { EXPECT_EQ(OpenDescriptors(), descriptorsBefore) << "a file stayed open"; }

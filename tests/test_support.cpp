@@ -75,6 +75,13 @@ std::vector<TControlRecord> GridRecords(const TDirectionProfile& profile, std::s
     return records;
 }
 
+void WriteControlFiles(const std::string& dir, std::size_t records) {
+    WriteFile(ControlFilePath(dir, Profile1965To2000()),
+              EncodeControlFile(GridRecords(Profile1965To2000(), records, 0.1, -0.2)));
+    WriteFile(ControlFilePath(dir, Profile2000To1965()),
+              EncodeControlFile(GridRecords(Profile2000To1965(), records, -0.1, 0.2)));
+}
+
 #ifndef _WIN32
 TProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
                           const TProcessOptions& options, const TProcessStreams& streams) {

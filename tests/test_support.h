@@ -43,6 +43,11 @@ std::filesystem::path PathFromUtf8(const std::string& utf8);
 std::vector<TControlRecord> GridRecords(const TDirectionProfile& profile, std::size_t count,
                                         double dx, double dy);
 
+// Writes both control files, dost65.bin and dost20.bin, into dir: records GridRecords
+// each, with corrections of both signs that differ by direction, (0.1, -0.2) and
+// (-0.1, 0.2), so that a result shows its own control file was applied.
+void WriteControlFiles(const std::string& dir, std::size_t records = ControlCapacity);
+
 // A table holding these records in order (at most ControlCapacity).
 std::unique_ptr<TControlTable> TableFromRecords(const std::vector<TControlRecord>& records);
 

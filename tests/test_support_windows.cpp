@@ -9,7 +9,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "files/windows_text.h"
+#include "platform/windows/wide_text.h"
 #include "test_support.h"
 
 namespace transformacja::fixtures {

@@ -255,8 +255,6 @@ private slots:
     void MissingControlFileIsReportedWithoutAFileDialog_data();
     void MissingControlFileIsReportedWithoutAFileDialog();
     void UnknownStartDirectoryHasNoControlFile();
-    void ChosenFileIsConvertedThroughTheRealDialogs_data();
-    void ChosenFileIsConvertedThroughTheRealDialogs();
     void PointNumbersReadRightInEitherEncoding_data();
     void PointNumbersReadRightInEitherEncoding();
     void TypedNameThatDoesNotExistEndsInTheErrorBox();
@@ -267,8 +265,8 @@ private slots:
     void LongRunShowsProgressShortRunDoesNot();
     void BoxesSayWhereAndWhy_data();
     void BoxesSayWhereAndWhy();
-    void DroppedFileIsConvertedAsIfChosen_data();
-    void DroppedFileIsConvertedAsIfChosen();
+    void FileIsConvertedWhetherChosenOrDropped_data();
+    void FileIsConvertedWhetherChosenOrDropped();
     void DropOfAnythingButOneLocalFileIsRefused_data();
     void DropOfAnythingButOneLocalFileIsRefused();
     void FileDialogStartsInTheFolderOfTheLastChoice();
@@ -289,10 +287,18 @@ private:
     std::filesystem::path startDir_;
     std::unique_ptr<TTempDir> base_;   // where the control files lie
     std::unique_ptr<TTempDir> lists_;  // where the point lists lie
+    std::unique_ptr<TTempDir> home_;
 };
 
 void TWindowTest::initTestCase() {
     QStandardPaths::setTestModeEnabled(true);  // the file dialog's remembered state
+#ifndef _WIN32
+    // Settings under a home folder of this process's own, so that suites run at once
+    // (by other builds on the machine too) never see each other's last folder. Windows
+    // keeps them in the registry, which each Wine prefix has of its own.
+    home_ = std::make_unique<TTempDir>();
+    qputenv("HOME", QByteArray::fromStdString(home_->Path().string()));
+#endif
     QSettings(QString::fromLatin1(SettingsOrganization), QString::fromLatin1(SettingsApplication)).clear();
     QApplication::setApplicationName(ApplicationTitle(QCoreApplication::applicationFilePath()));
     startDir_ = std::filesystem::current_path();
@@ -314,10 +320,7 @@ std::unique_ptr<TForm1> TWindowTest::OpenWindowIn(const std::string& dir) {
     return form;
 }
 
-void TWindowTest::WriteControlFiles() {
-    WriteFile(*base_ / "dost65.bin", EncodeControlFile(GridRecords(Profile1965To2000(), ControlCapacity, 0.12, -0.05)));
-    WriteFile(*base_ / "dost20.bin", EncodeControlFile(GridRecords(Profile2000To1965(), ControlCapacity, -0.2, 0.07)));
-}
+void TWindowTest::WriteControlFiles() { fixtures::WriteControlFiles(base_->Path().string()); }
 
 std::string TWindowTest::ReferenceResult(const TDirectionProfile& profile, const std::string& content) {
     TTempDir reference;
@@ -508,47 +511,6 @@ void TWindowTest::UnknownStartDirectoryHasNoControlFile() {
     QApplication::setActiveWindow(form.get());
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
     CHECK(CheckBothButtonsWork(*form, false));
-}
-
-void TWindowTest::ChosenFileIsConvertedThroughTheRealDialogs_data() {
-    QTest::addColumn<int>("button");
-    QTest::newRow("1965 -> 2000") << 1;
-    QTest::newRow("2000 -> 1965") << 3;
-}
-
-void TWindowTest::ChosenFileIsConvertedThroughTheRealDialogs() {
-    QFETCH(int, button);
-    const TDirectionProfile& profile = button == 1 ? Profile1965To2000() : Profile2000To1965();
-    base_ = std::make_unique<TTempDir>();
-    lists_ = std::make_unique<TTempDir>();
-    WriteControlFiles();
-    const std::string content = InsideLine(profile, "12") + "\r\n" + InsideLine(profile, "A-7") + " słup\n";
-    const std::string expected = ReferenceResult(profile, content);
-    QCOMPARE(std::count(expected.begin(), expected.end(), '\n'), 2);
-
-    std::unique_ptr<TForm1> form = OpenWindowIn(base_->Path().string());
-    QVERIFY(form != nullptr);
-    const std::string list = *lists_ / "punkty.txt";
-    WriteFile(list, content);
-    QPushButton* pressed = button == 1 ? form->Button1 : form->Button3;
-    const std::vector<TSeenWindow> seen = Click(pressed, {Type(list), Key(Qt::Key_Return), Key(Qt::Key_Escape)});
-
-    QCOMPARE(seen.size(), std::size_t{3});
-    QVERIFY(seen[0].IsFileDialog);
-    QVERIFY(!seen[0].KeptOpen);
-    QCOMPARE(seen[0].FileNameAtStart, QString());
-    QCOMPARE(seen[0].FileMode, QFileDialog::AnyFile);
-    QCOMPARE(seen[0].AcceptMode, QFileDialog::AcceptOpen);
-    QCOMPARE(seen[0].NameFilters, QStringList{QStringLiteral("All Files (*)")});  // Qt's "no filter"
-    QCOMPARE(seen[0].Title, QStringLiteral("Open"));  // no caption of its own: Qt's default
-    QCOMPARE(seen[0].ColumnsCut, QStringList());
-    CHECK(CheckIsBox(seen[1], QString::fromStdString(list), false));
-    const std::string result = *lists_ / std::string(profile.ResultFileName);
-    CHECK(CheckIsBox(seen[2], Utf8(profile.Texts.MsgDone) + QString::fromStdString(result), false));
-    QCOMPARE(ReadFile(result), expected);
-    QCOMPARE(ReadFile(list), content);
-    QCOMPARE(form->focusWidget(), pressed);
-    CHECK(CheckBothButtonsWork(*form, true));
 }
 
 void TWindowTest::PointNumbersReadRightInEitherEncoding_data() {
@@ -790,42 +752,64 @@ TDragAnswer DragAndDrop(QPushButton* button, const QMimeData& mime,
     return {taken, taken ? drop.dropAction() : Qt::IgnoreAction};
 }
 
-void TWindowTest::DroppedFileIsConvertedAsIfChosen_data() {
+void TWindowTest::FileIsConvertedWhetherChosenOrDropped_data() {
     QTest::addColumn<int>("button");
-    QTest::newRow("1965 -> 2000") << 1;
-    QTest::newRow("2000 -> 1965") << 3;
+    QTest::addColumn<bool>("dropped");  // on the button; otherwise chosen in its real file dialog
+    QTest::addColumn<QString>("listName");
+    QTest::newRow("chosen, 1965 -> 2000") << 1 << false << QStringLiteral("punkty.txt");
+    QTest::newRow("chosen, 2000 -> 1965") << 3 << false << QStringLiteral("punkty.txt");
+    QTest::newRow("dropped, 1965 -> 2000") << 1 << true << QStringLiteral("punkty z pomiaru.txt");
+    QTest::newRow("dropped, 2000 -> 1965") << 3 << true << QStringLiteral("punkty z pomiaru.txt");
 }
 
-void TWindowTest::DroppedFileIsConvertedAsIfChosen() {
+void TWindowTest::FileIsConvertedWhetherChosenOrDropped() {
     QFETCH(int, button);
+    QFETCH(bool, dropped);
+    QFETCH(QString, listName);
     const TDirectionProfile& profile = button == 1 ? Profile1965To2000() : Profile2000To1965();
     base_ = std::make_unique<TTempDir>();
     lists_ = std::make_unique<TTempDir>();
     WriteControlFiles();
     const std::string content = InsideLine(profile, "12") + "\r\n" + InsideLine(profile, "A-7") + " słup\n";
     const std::string expected = ReferenceResult(profile, content);
+    QCOMPARE(std::count(expected.begin(), expected.end(), '\n'), 2);
 
     std::unique_ptr<TForm1> form = OpenWindowIn(base_->Path().string());
     QVERIFY(form != nullptr);
-    const std::string list = *lists_ / "punkty z pomiaru.txt";
+    const std::string list = *lists_ / listName.toStdString();
     WriteFile(list, content);
     QPushButton* target = button == 1 ? form->Button1 : form->Button3;
-    QMimeData mime;
-    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(list))});
-    TDragAnswer answer;
-    const std::vector<TSeenWindow> seen =
-        Drive([&] { answer = DragAndDrop(target, mime); }, {Key(Qt::Key_Return), Key(Qt::Key_Return)});
-    QVERIFY(answer.Taken);
-    QCOMPARE(answer.Action, Qt::CopyAction);  // never a move, which would take the list away
-    // No file dialog: the path box, then the closing box.
-    QCOMPARE(seen.size(), std::size_t{2});
+    std::vector<TSeenWindow> seen;
+    if (dropped) {
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(list))});
+        TDragAnswer answer;
+        seen = Drive([&] { answer = DragAndDrop(target, mime); }, {Key(Qt::Key_Return), Key(Qt::Key_Return)});
+        QVERIFY(answer.Taken);
+        QCOMPARE(answer.Action, Qt::CopyAction);  // never a move, which would take the list away
+        // No file dialog: the path box, then the closing box.
+        QCOMPARE(seen.size(), std::size_t{2});
+    } else {
+        seen = Click(target, {Type(list), Key(Qt::Key_Return), Key(Qt::Key_Escape)});
+        QCOMPARE(seen.size(), std::size_t{3});
+        QVERIFY(seen[0].IsFileDialog);
+        QVERIFY(!seen[0].KeptOpen);
+        QCOMPARE(seen[0].FileNameAtStart, QString());
+        QCOMPARE(seen[0].FileMode, QFileDialog::AnyFile);
+        QCOMPARE(seen[0].AcceptMode, QFileDialog::AcceptOpen);
+        QCOMPARE(seen[0].NameFilters, QStringList{QStringLiteral("All Files (*)")});  // Qt's "no filter"
+        QCOMPARE(seen[0].Title, QStringLiteral("Open"));  // no caption of its own: Qt's default
+        QCOMPARE(seen[0].ColumnsCut, QStringList());
+        seen.erase(seen.begin());  // the boxes that follow, as after a drop
+    }
     CHECK(CheckIsBox(seen[0], QString::fromStdString(list), false));
     const std::string result = *lists_ / std::string(profile.ResultFileName);
     CHECK(CheckIsBox(seen[1], Utf8(profile.Texts.MsgDone) + QString::fromStdString(result), false));
     QCOMPARE(seen[1].Detail, QStringLiteral("Przeliczono 2 punkty"));
     QCOMPARE(ReadFile(result), expected);
     QCOMPARE(ReadFile(list), content);
-    // Chosen as if in the dialog: the next dialog starts in its folder.
+    if (!dropped) QCOMPARE(form->focusWidget(), target);
+    // Either way the file counts as chosen: the next dialog starts in its folder.
     const std::vector<TSeenWindow> next = Click(target, {Key(Qt::Key_Escape), Key(Qt::Key_Return)});
     QCOMPARE(next.size(), std::size_t{2});
     QVERIFY(next[0].IsFileDialog);

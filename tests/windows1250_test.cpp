@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <string>
 
-#include "files/windows1250.h"
+#include "platform/windows1250.h"
 
 namespace transformacja {
 namespace {

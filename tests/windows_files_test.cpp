@@ -15,26 +15,19 @@
 #include <vector>
 
 #include "files/control_file.h"
-#include "files/file_error.h"
-#include "files/paths.h"
-#include "files/windows_text.h"
+#include "platform/file_error.h"
+#include "platform/paths.h"
+#include "platform/processors.h"
+#include "platform/windows/wide_text.h"
+#include "cli_fixture.h"
 #include "test_support.h"
-#include "transformation/conversion_threads.h"
 
 namespace transformacja {
 namespace {
 
 namespace fs = std::filesystem;
-using fixtures::FirstLine;
-using fixtures::GridRecords;
-using fixtures::PathFromUtf8;
-using fixtures::ReadFile;
-using fixtures::RunProcess;
-using fixtures::TProcessResult;
-using fixtures::TTempDir;
-using fixtures::WriteFile;
+using namespace fixtures;
 
-const std::string kCli = TRANSFORMACJA_CLI_PATH;
 const std::string kGoodLine = "12 5530000.00 4736000.00 opis";
 
 std::wstring Wide(const std::string& utf8) { return WideFromUtf8(utf8).value(); }
@@ -76,29 +69,7 @@ TEST(WindowsFileErrors, SystemCodesAreTheCodesOfTheTable) {
     };
     for (const auto& [code, text] : cases) {
         SCOPED_TRACE(code);
-        EXPECT_EQ(ErrorBoxText(FileErrorFromSystemCode(code, "f").what()), text);
-    }
-}
-
-TEST(WindowsCommandLine, SplitAsTheRuntimeSplitsIt) {
-    struct TCase {
-        const wchar_t* line;
-        std::vector<std::wstring> arguments;
-    } cases[] = {
-        {L"cli.exe 1965-2000 punkty.txt", {L"cli.exe", L"1965-2000", L"punkty.txt"}},
-        {L"\"C:\\Program Files\\t\\cli.exe\" a", {L"C:\\Program Files\\t\\cli.exe", L"a"}},
-        {L"cli.exe  \t 2000-1965\t\"C:\\pomiary łąka\\p 1.txt\"  ", {L"cli.exe", L"2000-1965", L"C:\\pomiary łąka\\p 1.txt"}},
-        {L"cli.exe C:\\dane\\ \"C:\\dane\\\\\" x", {L"cli.exe", L"C:\\dane\\", L"C:\\dane\\", L"x"}},
-        {L"cli.exe a\\\"b \"c\"\"d\" e\"f g\"h", {L"cli.exe", L"a\"b", L"c\"d ef", L"gh"}},
-        {L"cli.exe \"a b\"\"c d\"", {L"cli.exe", L"a b\"c", L"d"}},
-        {L"x a\\\\\\b \"\"\"\"\"\" \"\"\"", {L"x", L"a\\\\\\b", L"\"\"", L"\""}},
-        {L"cli.exe \"\" -", {L"cli.exe", L"", L"-"}},
-        {L"cli.exe", {L"cli.exe"}},
-        {L"", {L""}},
-    };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(Utf8FromWide(c.line));
-        EXPECT_EQ(SplitCommandLine(c.line), c.arguments);
+        EXPECT_EQ(ErrorBoxText(FileErrorFromSystemCode(TSystemErrorCode(code), "f").what()), text);
     }
 }
 
@@ -157,16 +128,13 @@ TEST(WindowsThreads, CountIsTheProcessorsOfTheAffinityMask) {
     EXPECT_EQ(AllCoresThreadCount(), static_cast<unsigned>(std::popcount(static_cast<std::uint64_t>(process))));
 }
 
-class WindowsCliTest : public ::testing::Test {
+class WindowsCliTest : public TCliTest {
 protected:
     void SetUp() override {
-        WriteFile(base / "dost65.bin", EncodeControlFile(GridRecords(Profile1965To2000(), ControlCapacity, 0.1, -0.2)));
+        TCliTest::SetUp();
         WriteFile(reference / "punkty.txt", kGoodLine + "\n");
-        ASSERT_EQ(Cli({"1965-2000", reference / "punkty.txt"}).ExitStatus, 0);
+        ASSERT_EQ(Cli({"1965-2000", reference / "punkty.txt"}).ExitStatus, ExitConverted);
         expectedResult = ReadFile(reference / "wynik_2000.txt");
-    }
-    TProcessResult Cli(const std::vector<std::string>& args, const std::string& cwd = "") {
-        return RunProcess(kCli, args, {cwd.empty() ? base.Path().string() : cwd, {}, -1});
     }
     // The names in dir, sorted, one space between them.
     static std::string FileNamesIn(const std::string& dir) {
@@ -184,9 +152,8 @@ protected:
     static std::string Utf8Join(const TTempDir& dir, const std::string& name) {
         return dir.Path().string() + "\\" + name;
     }
-    TTempDir base;       // the control file, and the current directory of the program
+    // base: the control files, and the current directory of the program.
     TTempDir reference;  // the result of kGoodLine, converted where nothing is in the way
-    TTempDir lists;
     std::string expectedResult;
 };
 
@@ -214,9 +181,11 @@ TEST_F(WindowsCliTest, FilesHeldByAnotherProgram) {
         {
             THeldFile held(c.held, c.access, c.share);
             TProcessResult r = Cli({"1965-2000", input});
-            EXPECT_EQ(r.ExitStatus, c.converts ? 0 : 2);
+            EXPECT_EQ(r.ExitStatus, c.converts ? ExitConverted : ExitFileFailure);
             EXPECT_EQ(r.Out, input + "\n" + (c.converts ? "Wynik w pliku :" + result + "\n" : ""));
-            if (!c.converts) EXPECT_EQ(FirstLine(r.Err), "I/O error 32.");
+            if (!c.converts) {
+                EXPECT_EQ(FirstLine(r.Err), "I/O error 32.");
+            }
         }
         EXPECT_EQ(ReadFile(input), kGoodLine + "\n");
         EXPECT_EQ(ReadFile(result), c.converts ? expectedResult : "poprzedni wynik\r\n");
@@ -236,7 +205,7 @@ TEST_F(WindowsCliTest, ReadOnlyResultIsAccessDeniedAndStays) {
                         "which root passes)";
     }
     TProcessResult r = Cli({"1965-2000", input});
-    EXPECT_EQ(r.ExitStatus, 2);
+    EXPECT_EQ(r.ExitStatus, ExitFileFailure);
     EXPECT_EQ(r.Out, input + "\n");
     EXPECT_EQ(FirstLine(r.Err), "File access denied.");
     EXPECT_EQ(ReadFile(result), "poprzedni wynik\r\n");
@@ -249,7 +218,7 @@ TEST_F(WindowsCliTest, PolishLettersInFolderAndFileNames) {
     const std::string input = folder + "\\punkty ąćęłńóśźż ĄĆĘŁŃÓŚŹŻ.txt";
     WriteFile(input, kGoodLine + "\n");
     TProcessResult r = Cli({"1965-2000", input});
-    EXPECT_EQ(r.ExitStatus, 0);
+    EXPECT_EQ(r.ExitStatus, ExitConverted);
     EXPECT_EQ(r.Out, input + "\nWynik w pliku :" + folder + "\\wynik_2000.txt\n");
     EXPECT_EQ(ReadFile(folder + "\\wynik_2000.txt"), expectedResult);
     EXPECT_EQ(FileNamesIn(folder), "punkty ąćęłńóśźż ĄĆĘŁŃÓŚŹŻ.txt wynik_2000.txt");
@@ -259,7 +228,7 @@ TEST_F(WindowsCliTest, PolishLettersInFolderAndFileNames) {
     ASSERT_TRUE(fs::create_directory(PathFromUtf8(start)));
     fs::copy_file(PathFromUtf8(base / "dost65.bin"), PathFromUtf8(start + "\\dost65.bin"));
     r = Cli({"1965-2000", "..\\Łódź – pomiary żółwia\\punkty ąćęłńóśźż ĄĆĘŁŃÓŚŹŻ.txt"}, start);
-    EXPECT_EQ(r.ExitStatus, 0);
+    EXPECT_EQ(r.ExitStatus, ExitConverted);
     EXPECT_EQ(r.Out, input + "\nWynik w pliku :" + folder + "\\wynik_2000.txt\n");
 }
 
@@ -283,7 +252,7 @@ TEST_F(WindowsCliTest, BackslashesSlashesAndRelativePaths) {
         WriteFile(input, kGoodLine + "\n");
         fs::remove(folder + "\\wynik_2000.txt");
         TProcessResult r = Cli(args, cwd);
-        EXPECT_EQ(r.ExitStatus, 0);
+        EXPECT_EQ(r.ExitStatus, ExitConverted);
         EXPECT_EQ(r.Out, input + "\nWynik w pliku :" + folder + "\\wynik_2000.txt\n");
         EXPECT_EQ(ReadFile(folder + "\\wynik_2000.txt"), expectedResult);
     }
@@ -295,7 +264,7 @@ TEST_F(WindowsCliTest, ResultNameInAnotherLetterCase) {
     WriteFile(upper, "poprzedni wynik\r\n");
     // The existing file is the result: replaced, keeping its name.
     TProcessResult r = Cli({"1965-2000", input});
-    EXPECT_EQ(r.ExitStatus, 0);
+    EXPECT_EQ(r.ExitStatus, ExitConverted);
     EXPECT_EQ(r.Out, input + "\nWynik w pliku :" + (lists / "wynik_2000.txt") + "\n");
     EXPECT_EQ(ReadFile(upper), expectedResult);
     EXPECT_EQ(FileNamesIn(lists.Path().string()), "WYNIK_2000.TXT punkty.txt");
@@ -303,7 +272,7 @@ TEST_F(WindowsCliTest, ResultNameInAnotherLetterCase) {
     // Chosen as the input under that other name, it is the result it would replace.
     WriteFile(upper, kGoodLine + "\n");
     r = Cli({"1965-2000", upper});
-    EXPECT_EQ(r.ExitStatus, 2);
+    EXPECT_EQ(r.ExitStatus, ExitFileFailure);
     EXPECT_EQ(r.Out, upper + "\n");
     EXPECT_EQ(FirstLine(r.Err), "I/O error 32.");
     EXPECT_EQ(ReadFile(upper), kGoodLine + "\n");
@@ -319,7 +288,7 @@ TEST_F(WindowsCliTest, NamesTheSystemRefuses) {
     for (const auto& [path, error] : cases) {
         SCOPED_TRACE(path);
         TProcessResult r = Cli({"1965-2000", path});
-        EXPECT_EQ(r.ExitStatus, 2);
+        EXPECT_EQ(r.ExitStatus, ExitFileFailure);
         EXPECT_EQ(FirstLine(r.Err), error);
     }
 }

@@ -10,8 +10,8 @@
 #include <system_error>
 #include <variant>
 
-#include "files/paths.h"
 #include "files/point_line.h"
+#include "platform/paths.h"
 #include "transformation/direction_profile.h"
 
 namespace transformacja {

@@ -10,6 +10,7 @@
 #include "transformacja/application_title.h"
 #include "transformacja/main_window.h"
 #include "transformacja/window_resources.h"
+#include "transformacja_version.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "files/console.h"
-#include "files/paths.h"
+#include "platform/console.h"
+#include "platform/paths.h"
 
 namespace transformacja {
 

@@ -11,22 +11,21 @@
 #include <string_view>
 
 #include "cli/console_dialogs.h"
-#include "files/console.h"
-#include "files/file_error.h"
-#include "files/paths.h"
+#include "cli/exit_status.h"
+#include "platform/console.h"
+#include "platform/file_error.h"
+#include "platform/paths.h"
 #include "run/transformation_run.h"
+#include "transformacja_version.h"
 
 namespace {
 
-constexpr int kExitConverted = 0;
-constexpr int kExitRefused = 1;
-constexpr int kExitFileFailure = 2;
-constexpr int kExitUsage = 64;
-constexpr int kExitInternal = 70;
+using transformacja::ExitConverted;
+using transformacja::ExitFileFailure;
+using transformacja::ExitInternal;
+using transformacja::ExitRefused;
+using transformacja::ExitUsage;
 
-#ifndef TRANSFORMACJA_VERSION
-#error "the build defines TRANSFORMACJA_VERSION, the project's version"
-#endif
 constexpr const char* kVersionLine = "transformacja-cli " TRANSFORMACJA_VERSION "\n";
 
 constexpr const char* kUsage =
@@ -69,7 +68,7 @@ std::optional<unsigned> ThreadsFromEnvironment() {
 
 int UsageError() {
     std::fputs(kUsage, stderr);
-    return kExitUsage;
+    return ExitUsage;
 }
 
 }  // namespace
@@ -81,11 +80,11 @@ int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         std::fputs(kUsage, stdout);
-        return kExitConverted;
+        return ExitConverted;
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         std::fputs(kVersionLine, stdout);
-        return kExitConverted;
+        return ExitConverted;
     }
     if (argc != 3) return UsageError();
     const transformacja::TDirectionProfile* profile = ProfileNamed(argv[1]);
@@ -94,7 +93,7 @@ int main(int argc, char** argv) {
     if (!threads) {
         std::fprintf(stderr, "transformacja-cli: TRANSFORMACJA_THREADS=%s is not a whole number from 1 to %u\n",
                      std::getenv("TRANSFORMACJA_THREADS"), kMostThreads);
-        return kExitUsage;
+        return ExitUsage;
     }
 
     try {
@@ -107,13 +106,13 @@ int main(int argc, char** argv) {
         transformacja::TRunOutcome outcome =
             filter ? transformacja::RunFilter(*profile, baseDir, dialogs, *threads)
                    : transformacja::RunTransformation(*profile, baseDir, dialogs, *threads);
-        return outcome == transformacja::TRunOutcome::Converted ? kExitConverted : kExitRefused;
+        return outcome == transformacja::TRunOutcome::Converted ? ExitConverted : ExitRefused;
     } catch (const transformacja::TFileError& e) {
         std::fprintf(stderr, "%s\n", transformacja::ErrorBoxText(e.what()).c_str());
         transformacja::PrintDetail(transformacja::FileFailureDetail(e));
-        return kExitFileFailure;
+        return ExitFileFailure;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "transformacja-cli: %s\n", e.what());
-        return kExitInternal;
+        return ExitInternal;
     }
 }

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "files/file_error.h"
-#include "files/paths.h"
+#include "platform/file_error.h"
+#include "platform/paths.h"
 
 namespace transformacja {
 

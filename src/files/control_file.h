@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "files/system_file.h"
+#include "platform/system_file.h"
 #include "transformation/direction_profile.h"
 #include "transformation/point_transformation.h"
 

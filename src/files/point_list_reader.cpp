@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "files/file_error.h"
+#include "platform/file_error.h"
 
 namespace transformacja {
 

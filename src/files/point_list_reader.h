@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "files/system_file.h"
+#include "platform/system_file.h"
 
 namespace transformacja {
 

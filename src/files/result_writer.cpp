@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "files/file_error.h"
+#include "platform/file_error.h"
 
 namespace transformacja {
 

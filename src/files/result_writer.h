@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "files/system_file.h"
+#include "platform/system_file.h"
 
 namespace transformacja {
 

@@ -10,9 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "files/file_error.h"
 #include "files/point_line.h"
 #include "files/result_line.h"
+#include "platform/file_error.h"
+#include "platform/processors.h"
 #include "transformation/batch_kernel.h"
 #include "transformation/conversion_threads.h"
 

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstdio>
 
-#include "files/paths.h"
+#include "platform/paths.h"
 
 namespace transformacja {
 

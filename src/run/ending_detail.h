@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "files/file_error.h"
 #include "files/point_line.h"
+#include "platform/file_error.h"
 #include "transformation/direction_profile.h"
 
 namespace transformacja {

@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "files/control_file.h"
-#include "files/paths.h"
 #include "files/point_list_reader.h"
 #include "files/result_writer.h"
+#include "platform/paths.h"
 #include "run/block_pipeline.h"
 #include "transformation/point_transformation.h"
 

@@ -11,8 +11,8 @@
 #include <exception>
 #include <optional>
 
-#include "files/file_error.h"
-#include "files/paths.h"
+#include "platform/file_error.h"
+#include "platform/paths.h"
 #include "run/transformation_run.h"
 #include "transformacja/window_resources.h"
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "files/windows1250.h"
+#include "platform/windows1250.h"
 
 namespace transformacja {
 

@@ -71,6 +71,13 @@ HWY_INLINE V RootFromEstimate(D d, V s, V g) {
     const V down = hn::BitCast(d, hn::Sub(hn::BitCast(du, y), unit));
     const V zero = hn::Zero(d);
     const auto roundsUp = hn::Lt(hn::MulSub(y, up, s), zero);
+    // A safety net, never taken: the corrected value lies below t (by about 1.5 e^2 t)
+    // unless g is exact to a rounding, and then above it by less than 2^-108 t, which
+    // leaves y above the rounded root only for a t that close to a rounding midpoint;
+    // roots of doubles stay about that far from midpoints, and a check of 1.5e11 inputs
+    // (random, county distances, exact squares and their neighbours, near-midpoints of
+    // every binade) never took it. The margin is too thin to rest the proof on, and the
+    // test costs one multiply-subtract beside the divider's work, so it stays.
     const auto roundsDown = hn::Ge(hn::MulSub(y, down, s), zero);
     return hn::IfThenElse(roundsUp, up, hn::IfThenElse(roundsDown, down, y));
 }
@@ -245,6 +252,17 @@ TKernelTarget DescribeTarget() {
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
+// The kernel keeps Highway's run-time choice of instruction set on every system (the
+// Windows cross build included): on x86-64 the code of each of these targets must be
+// compiled in, or the fastest a processor offers would go unused.
+#if HWY_ARCH_X86_64
+#define TRANSFORMACJA_X86_TARGETS (HWY_AVX3 | HWY_AVX2 | HWY_SSE4 | HWY_SSSE3)
+#if (HWY_TARGETS & TRANSFORMACJA_X86_TARGETS) != TRANSFORMACJA_X86_TARGETS
+#error "the batch kernel must be built for the AVX3, AVX2, SSE4 and SSSE3 targets (HWY_TARGETS)"
+#endif
+#undef TRANSFORMACJA_X86_TARGETS
+#endif
+
 namespace transformacja {
 
 HWY_EXPORT(ConvertPoints);

@@ -1,44 +1,15 @@
 #include "transformation/conversion_threads.h"
 
-#ifdef __linux__
-#include <sched.h>
-#elif defined(_WIN32)
-#include <windows.h>
-#endif
-
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
 
+#include "platform/processors.h"
 #include "transformation/batch_kernel.h"
 
 namespace transformacja {
-
-unsigned AllCoresThreadCount() {
-#ifdef __linux__
-    // The processors this process may run on, which a container or taskset can make
-    // fewer than the machine has.
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
-        return static_cast<unsigned>(CPU_COUNT(&allowed));
-#elif defined(_WIN32)
-    // The processors of the process's affinity mask, which covers one processor group;
-    // a process that spans several groups (more than 64 processors) may use them all.
-    USHORT groups = 0;
-    if (!::GetProcessGroupAffinity(::GetCurrentProcess(), &groups, nullptr) && groups > 1) {
-        const DWORD all = ::GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
-        if (all > 0) return static_cast<unsigned>(all);
-    }
-    DWORD_PTR process = 0, system = 0;
-    if (::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system) && process != 0)
-        return static_cast<unsigned>(std::popcount(static_cast<std::uint64_t>(process)));
-#endif
-    return std::max(1u, std::thread::hardware_concurrency());
-}
 
 TConversionThreads::TConversionThreads(unsigned count) {
     threads_.reserve(count);

@@ -1,6 +1,6 @@
 #pragma once
 // The batch kernel spread over threads: helper threads kept for a whole run and woken
-// for each block of points, and the thread count of "every core".
+// for each block of points.
 
 #include <atomic>
 #include <condition_variable>
@@ -18,8 +18,9 @@ namespace transformacja {
 
 // Maps in[k] to out[k], bit for bit what TransformPoint(params, table, in[k].X, in[k].Y)
 // returns, whatever the SIMD target and the thread count. threads = 0 uses every core
-// (AllCoresThreadCount), 1 works on the calling thread alone. out must hold in.size()
-// points; no more than out.size() are written. Same preconditions as TransformPoint.
+// (AllCoresThreadCount, platform/processors.h), 1 works on the calling thread alone.
+// out must hold in.size() points; no more than out.size() are written. Same
+// preconditions as TransformPoint.
 void TransformPoints(const TPolynomialParams& params, const TControlTable& table,
                      std::span<const TPlanePoint> in, std::span<TPlanePoint> out,
                      unsigned threads = 0);
@@ -118,9 +119,5 @@ private:
 // lane counts, small enough to balance the threads' loads, large enough that taking one
 // costs nothing.
 inline constexpr std::size_t ConversionUnitPoints = 16;
-
-// The thread count that threads = 0 stands for: the processors this process may run
-// on, at least 1.
-unsigned AllCoresThreadCount();
 
 }  // namespace transformacja

@@ -16,8 +16,8 @@
 #include <memory>
 
 #include "files/control_file.h"
-#include "files/file_error.h"
 #include "fuzz_scratch.h"
+#include "platform/file_error.h"
 #include "transformation/point_transformation.h"
 
 namespace transformacja {

@@ -1,0 +1,36 @@
+# Sourced by the scripts (". scripts/lib.sh"): what more than one of them needs, written
+# once. Defines functions and one variable, transformacja_root (the source tree); runs
+# nothing.
+
+transformacja_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+# as_root COMMAND...: runs COMMAND as root, through sudo unless this is root already.
+as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+
+# The project's version, as project() in CMakeLists.txt states it (CMake checks the
+# changelog, the AppStream entry and the manual pages against the same one).
+project_version() {
+  local version
+  version=$(sed -n 's/^project(transformacja VERSION \([0-9.]*\).*/\1/p' "$transformacja_root/CMakeLists.txt")
+  [ -n "$version" ] || { echo "no project version in CMakeLists.txt" >&2; return 1; }
+  echo "$version"
+}
+
+# The folder of the libraries built for Windows and the shared Wine prefix, outside the
+# source tree and shared by every checkout of the machine.
+windows_cache() { echo "${TRANSFORMACJA_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/transformacja-windows}"; }
+
+# The toolchain file of every build for Windows: the project's and its libraries'.
+windows_toolchain() { echo "$transformacja_root/cmake/mingw-w64-x86_64.cmake"; }
+
+# The version of the installed cross compiler; a library in the cache is built again
+# whenever it changes.
+mingw_compiler_version() { dpkg-query -W -f='${Version}' g++-mingw-w64-x86-64-posix; }
+
+# mingw_runtime_dirs BUILD_DIR: the folders of the compiler's runtime DLLs, one a line,
+# as the Windows build in BUILD_DIR found them when it was configured.
+mingw_runtime_dirs() {
+  local list=$1/windows-runtime-dirs.txt
+  [ -f "$list" ] || { echo "no $list: configure the Windows build first" >&2; return 1; }
+  cat "$list"
+}

@@ -1,0 +1,18 @@
+#pragma once
+// The exit statuses of transformacja-cli, for the program and for the scripts and tests
+// that run it.
+
+namespace transformacja {
+
+// The run ended with the result message; also --help and --version.
+inline constexpr int ExitConverted = 0;
+// The run ended with any other message of the profile.
+inline constexpr int ExitRefused = 1;
+// A file failure: the error box text went to standard error.
+inline constexpr int ExitFileFailure = 2;
+// Wrong arguments or a bad TRANSFORMACJA_THREADS (sysexits' EX_USAGE).
+inline constexpr int ExitUsage = 64;
+// An unexpected internal failure (sysexits' EX_SOFTWARE).
+inline constexpr int ExitInternal = 70;
+
+}  // namespace transformacja

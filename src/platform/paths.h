@@ -1,0 +1,44 @@
+#pragma once
+// Paths as the program holds them: UTF-8 bytes, with the system's separators. The parts
+// of a path are plain text (paths.cpp); the rest asks the system (posix/paths.cpp,
+// windows/paths.cpp).
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace transformacja {
+
+#ifdef _WIN32
+inline constexpr char PathSeparator = '\\';
+#else
+inline constexpr char PathSeparator = '/';
+#endif
+
+// True for a character that ends a directory part: '/' on POSIX; '\\', '/' and the
+// drive colon on Windows.
+bool IsPathSeparator(char c);
+
+// The characters after the last directory separator of path.
+std::string FileNamePart(const std::string& path);
+
+// path up to and including its last directory separator; empty when it has none.
+std::string DirectoryPart(const std::string& path);
+
+// dir, one separator, name (a root dir gives a doubled separator, which the system
+// accepts).
+std::string JoinPath(const std::string& dir, std::string_view name);
+
+// The current directory as the system reports it, without a trailing separator except
+// for a root; nothing when the system cannot tell (it was removed, say).
+std::optional<std::string> CurrentDirectory();
+
+// path made absolute against the current directory, without resolving links; path
+// itself when the current directory cannot be told.
+std::string AbsolutePath(const std::string& path);
+
+// True when a regular file exists at path (through links); a directory or a dangling
+// link counts as missing.
+bool RegularFileExists(const std::string& path);
+
+}  // namespace transformacja

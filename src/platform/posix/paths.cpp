@@ -1,0 +1,31 @@
+// The questions of paths.h that only the system can answer, on POSIX systems.
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "platform/paths.h"
+
+namespace transformacja {
+
+std::optional<std::string> CurrentDirectory() {
+    std::error_code error;
+    std::filesystem::path current = std::filesystem::current_path(error);
+    if (error || current.empty()) return std::nullopt;
+    return current.string();
+}
+
+std::string AbsolutePath(const std::string& path) {
+    if (!path.empty() && path.front() == '/') return path;
+    const std::optional<std::string> current = CurrentDirectory();
+    if (!current) return path;
+    return (std::filesystem::path(*current) / path).string();
+}
+
+bool RegularFileExists(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+}  // namespace transformacja

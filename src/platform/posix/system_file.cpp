@@ -1,0 +1,159 @@
+// TSystemFile on POSIX systems: a file descriptor.
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <utility>
+
+#include "platform/file_error.h"
+#include "platform/system_file.h"
+
+namespace transformacja {
+
+namespace {
+
+int OpenFlags(TFileAccess access) {
+    switch (access) {
+        case TFileAccess::Read: return O_RDONLY;
+        case TFileAccess::WriteExclusive: return O_WRONLY | O_CREAT;
+    }
+    return O_RDONLY;
+}
+
+// The error code of the failed call just made.
+TSystemErrorCode LastError() { return TSystemErrorCode(static_cast<unsigned long>(errno)); }
+
+// The failure of an attempt to open path as fd, or nothing once fd is a usable file for
+// access.
+std::optional<TFileError> OpenedFileFailure(int fd, TFileAccess access, const std::string& path) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return FileErrorFromSystemCode(LastError(), path);
+    if (S_ISDIR(info.st_mode)) return FileErrorFromSystemCode(TSystemErrorCode(EISDIR), path);
+    // A lock of the whole open file, which another run writing the same result holds
+    // too; a reader ignores it. flock locks belong to the open file, so a second open
+    // in the same process is refused as well.
+    if (access == TFileAccess::WriteExclusive && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) return TFileError(SharingViolationCode, path);
+        return FileErrorFromSystemCode(LastError(), path);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+TSystemFile::TSystemFile(const std::string& path, TFileAccess access) : path_(path) {
+    do {
+        fd_ = ::open(path.c_str(), OpenFlags(access) | O_CLOEXEC, 0666);
+    } while (fd_ < 0 && errno == EINTR);
+    if (fd_ < 0) Fail(LastError());
+    if (std::optional<TFileError> failure = OpenedFileFailure(fd_, access, path_)) {
+        ::close(std::exchange(fd_, -1));
+        throw *failure;
+    }
+}
+
+TSystemFile TSystemFile::Adopt(int fd) {
+    if (::fcntl(fd, F_GETFD) < 0) throw FileErrorFromSystemCode(LastError(), "-");
+    TSystemFile file;
+    file.fd_ = fd;
+    file.path_.assign(1, '-');  // the name a command line gives a standard stream
+    file.standardStream_ = true;
+    return file;
+}
+
+TSystemFile TSystemFile::StandardInput() { return Adopt(STDIN_FILENO); }
+
+TSystemFile TSystemFile::StandardOutput() { return Adopt(STDOUT_FILENO); }
+
+TSystemFile::TSystemFile(TSystemFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      path_(std::move(other.path_)),
+      standardStream_(std::exchange(other.standardStream_, false)) {}
+
+TSystemFile& TSystemFile::operator=(TSystemFile&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+        path_ = std::move(other.path_);
+        standardStream_ = std::exchange(other.standardStream_, false);
+    }
+    return *this;
+}
+
+TSystemFile::~TSystemFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool TSystemFile::IsOpen() const noexcept { return fd_ >= 0; }
+
+std::size_t TSystemFile::ReadSome(void* buffer, std::size_t size) {
+    for (;;) {
+        ssize_t n = ::read(fd_, buffer, size);
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno != EINTR) Fail(LastError());
+    }
+}
+
+void TSystemFile::WriteAll(const void* buffer, std::size_t size) {
+    const char* p = static_cast<const char*>(buffer);
+    while (size > 0) {
+        ssize_t n = ::write(fd_, p, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            Fail(LastError());
+        }
+        if (n == 0) Fail(TSystemErrorCode(ENOSPC));
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+std::uint64_t TSystemFile::Size() const {
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) return 0;
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
+bool TSystemFile::IsSameFile(const TSystemFile& other) const {
+    struct stat mine {}, theirs {};
+    if (::fstat(fd_, &mine) != 0) Fail(LastError());
+    if (::fstat(other.fd_, &theirs) != 0) other.Fail(LastError());
+    return mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
+}
+
+void TSystemFile::Truncate(std::uint64_t size) {
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) Fail(LastError());
+}
+
+void TSystemFile::TruncateQuietly(std::uint64_t size) noexcept {
+    (void)::ftruncate(fd_, static_cast<off_t>(size));
+}
+
+void TSystemFile::StartWriteBack(std::uint64_t from, std::uint64_t to) noexcept {
+#ifdef __linux__
+    (void)::sync_file_range(fd_, static_cast<off_t>(from), static_cast<off_t>(to - from), SYNC_FILE_RANGE_WRITE);
+#else
+    (void)from;
+    (void)to;
+#endif
+}
+
+void TSystemFile::Sync() {
+    // Devices and pipes cannot be synced; that is no failure of the data.
+    if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) Fail(LastError());
+}
+
+void TSystemFile::Close() {
+    if (fd_ < 0) return;
+    // The descriptor is gone after close(2) whatever it answers, so it is never retried.
+    int rc = ::close(std::exchange(fd_, -1));
+    if (rc != 0 && errno != EINTR) Fail(LastError());
+}
+
+void TSystemFile::Fail(TSystemErrorCode code) const { throw FileErrorFromSystemCode(code, path_); }
+
+}  // namespace transformacja

@@ -1,0 +1,26 @@
+// The failures of the file system on Windows: the system's error code is the code of the
+// error table.
+
+#include <windows.h>
+
+#include "platform/file_error.h"
+
+namespace transformacja {
+
+TFileError FileErrorFromSystemCode(TSystemErrorCode code, const std::string& path) {
+    switch (code.Value()) {
+        case ERROR_FILE_NOT_FOUND: return TFileError(FileNotFoundCode, path);
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_NAME:
+        case ERROR_BAD_PATHNAME:
+        case ERROR_FILENAME_EXCED_RANGE: return TFileError(InvalidFilenameCode, path);
+        case ERROR_TOO_MANY_OPEN_FILES: return TFileError(TooManyOpenFilesCode, path);
+        case ERROR_ACCESS_DENIED: return TFileError(AccessDeniedCode, path);
+        case ERROR_SHARING_VIOLATION: return TFileError(SharingViolationCode, path);
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL: return TFileError(DiskFullCode, path);
+        default: return TFileError(static_cast<int>(code.Value()), IoErrorMessage(code.Value()), path);
+    }
+}
+
+}  // namespace transformacja

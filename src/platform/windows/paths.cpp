@@ -1,0 +1,62 @@
+// The questions of paths.h that only the system can answer, on Windows: UTF-16 at each
+// call.
+
+#include <windows.h>
+
+#include "platform/paths.h"
+#include "platform/windows/wide_text.h"
+
+namespace transformacja {
+
+namespace {
+
+bool IsDiskFile(HANDLE handle) { return ::GetFileType(handle) == FILE_TYPE_DISK; }
+
+}  // namespace
+
+std::optional<std::string> CurrentDirectory() {
+    const DWORD size = ::GetCurrentDirectoryW(0, nullptr);
+    if (size == 0) return std::nullopt;
+    std::wstring current(size, L'\0');
+    const DWORD length = ::GetCurrentDirectoryW(size, current.data());
+    if (length == 0 || length >= size) return std::nullopt;
+    current.resize(length);
+    return Utf8FromWide(current);
+}
+
+std::string AbsolutePath(const std::string& path) {
+    // GetFullPathNameW joins a relative path to the current directory (of its drive,
+    // for "D:name"), or to the current drive's root for "\name", and folds "." and
+    // ".." by their names, without asking the file system; links are not resolved.
+    const std::optional<std::wstring> wide = WideFromUtf8(path);
+    if (!wide || wide->empty()) return path;
+    DWORD size = ::GetFullPathNameW(wide->c_str(), 0, nullptr, nullptr);
+    for (int attempt = 0; attempt < 3 && size != 0; ++attempt) {
+        std::wstring full(size, L'\0');
+        const DWORD length = ::GetFullPathNameW(wide->c_str(), size, full.data(), nullptr);
+        if (length == 0) break;
+        if (length < size) {
+            full.resize(length);
+            return Utf8FromWide(full);
+        }
+        size = length;  // the current directory changed in between
+    }
+    return path;
+}
+
+bool RegularFileExists(const std::string& path) {
+    const std::optional<std::wstring> wide = WideFromUtf8(path);
+    if (!wide) return false;
+    // Opened for no access at all, which only asks for its attributes; the open
+    // follows links, so that a dangling link counts as missing.
+    HANDLE handle = ::CreateFileW(wide->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool regular = ::GetFileInformationByHandle(handle, &info) &&
+                         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && IsDiskFile(handle);
+    ::CloseHandle(handle);
+    return regular;
+}
+
+}  // namespace transformacja

@@ -1,0 +1,166 @@
+// TSystemFile on Windows: a Win32 file handle. Paths are UTF-8 in the program and
+// UTF-16 at each call.
+
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "platform/file_error.h"
+#include "platform/system_file.h"
+#include "platform/windows/wide_text.h"
+
+namespace transformacja {
+
+namespace {
+
+// Reads and writes go in pieces a DWORD can count.
+constexpr std::size_t kLargestTransfer = 1u << 30;
+
+HANDLE Handle(void* handle) { return static_cast<HANDLE>(handle); }
+
+// The wide form of path for a call; a path that is not UTF-8 is no valid name.
+std::wstring WidePath(const std::string& path) {
+    std::optional<std::wstring> wide = WideFromUtf8(path);
+    if (!wide || wide->find(L'\0') != std::wstring::npos) throw FileErrorFromSystemCode(TSystemErrorCode(ERROR_INVALID_NAME), path);
+    return *wide;
+}
+
+bool IsDiskFile(HANDLE handle) { return ::GetFileType(handle) == FILE_TYPE_DISK; }
+
+// The error code of the failed call just made.
+TSystemErrorCode LastError() { return TSystemErrorCode(::GetLastError()); }
+
+}  // namespace
+
+TSystemFile::TSystemFile(const std::string& path, TFileAccess access) : path_(path) {
+    const std::wstring wide = WidePath(path);
+    // Readers share with readers only, so nobody writes the input or the control file
+    // while it is read. The result lets others read it but not write, so that a second
+    // run writing it, or a program holding it open for writing, fails with a sharing
+    // violation instead of mixing its lines with ours. OPEN_ALWAYS creates it without
+    // emptying it: the caller empties it once it is known to be no input.
+    const bool writing = access == TFileAccess::WriteExclusive;
+    HANDLE handle = ::CreateFileW(wide.c_str(), writing ? GENERIC_WRITE : GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  writing ? OPEN_ALWAYS : OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL | (writing ? 0 : FILE_FLAG_SEQUENTIAL_SCAN), nullptr);
+    if (handle == INVALID_HANDLE_VALUE) Fail(LastError());
+    handle_ = handle;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (IsDiskFile(handle) && ::GetFileInformationByHandle(handle, &info) &&
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        ::CloseHandle(Handle(std::exchange(handle_, nullptr)));
+        Fail(TSystemErrorCode(ERROR_ACCESS_DENIED));
+    }
+}
+
+TSystemFile TSystemFile::Adopt(unsigned long which) {
+    const HANDLE handle = ::GetStdHandle(which);
+    // A program started without the stream (a window program's child) has no handle.
+    if (handle == INVALID_HANDLE_VALUE || handle == nullptr) throw FileErrorFromSystemCode(TSystemErrorCode(ERROR_INVALID_HANDLE), "-");
+    TSystemFile file;
+    file.handle_ = handle;
+    file.path_.assign(1, '-');  // the name a command line gives a standard stream
+    file.standardStream_ = true;
+    return file;
+}
+
+TSystemFile TSystemFile::StandardInput() { return Adopt(STD_INPUT_HANDLE); }
+
+TSystemFile TSystemFile::StandardOutput() { return Adopt(STD_OUTPUT_HANDLE); }
+
+TSystemFile::TSystemFile(TSystemFile&& other) noexcept
+    : handle_(std::exchange(other.handle_, nullptr)),
+      path_(std::move(other.path_)),
+      standardStream_(std::exchange(other.standardStream_, false)) {}
+
+TSystemFile& TSystemFile::operator=(TSystemFile&& other) noexcept {
+    if (this != &other) {
+        if (handle_ != nullptr) ::CloseHandle(Handle(handle_));
+        handle_ = std::exchange(other.handle_, nullptr);
+        path_ = std::move(other.path_);
+        standardStream_ = std::exchange(other.standardStream_, false);
+    }
+    return *this;
+}
+
+TSystemFile::~TSystemFile() {
+    if (handle_ != nullptr) ::CloseHandle(Handle(handle_));
+}
+
+bool TSystemFile::IsOpen() const noexcept { return handle_ != nullptr; }
+
+std::size_t TSystemFile::ReadSome(void* buffer, std::size_t size) {
+    DWORD read = 0;
+    const DWORD wanted = static_cast<DWORD>(std::min(size, kLargestTransfer));
+    if (!::ReadFile(Handle(handle_), buffer, wanted, &read, nullptr)) {
+        const DWORD code = ::GetLastError();
+        // The writer of a pipe has closed it: the end of the input.
+        if (code == ERROR_BROKEN_PIPE || code == ERROR_HANDLE_EOF) return 0;
+        Fail(TSystemErrorCode(code));
+    }
+    return read;
+}
+
+void TSystemFile::WriteAll(const void* buffer, std::size_t size) {
+    const char* p = static_cast<const char*>(buffer);
+    while (size > 0) {
+        DWORD written = 0;
+        if (!::WriteFile(Handle(handle_), p, static_cast<DWORD>(std::min(size, kLargestTransfer)), &written, nullptr))
+            Fail(LastError());
+        if (written == 0) Fail(TSystemErrorCode(ERROR_DISK_FULL));
+        p += written;
+        size -= written;
+    }
+}
+
+std::uint64_t TSystemFile::Size() const {
+    LARGE_INTEGER size{};
+    if (!IsDiskFile(Handle(handle_)) || !::GetFileSizeEx(Handle(handle_), &size)) return 0;
+    return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+bool TSystemFile::IsSameFile(const TSystemFile& other) const {
+    // A file is its volume and its index on it, whatever name, letter case or hard
+    // link it was opened by.
+    BY_HANDLE_FILE_INFORMATION mine{}, theirs{};
+    if (!::GetFileInformationByHandle(Handle(handle_), &mine)) Fail(LastError());
+    if (!::GetFileInformationByHandle(Handle(other.handle_), &theirs)) other.Fail(LastError());
+    return mine.dwVolumeSerialNumber == theirs.dwVolumeSerialNumber && mine.nFileIndexHigh == theirs.nFileIndexHigh &&
+           mine.nFileIndexLow == theirs.nFileIndexLow;
+}
+
+void TSystemFile::Truncate(std::uint64_t size) {
+    // The end of the file is where the file pointer is; writing goes on from there.
+    LARGE_INTEGER position{};
+    position.QuadPart = static_cast<LONGLONG>(size);
+    if (!::SetFilePointerEx(Handle(handle_), position, nullptr, FILE_BEGIN) || !::SetEndOfFile(Handle(handle_)))
+        Fail(LastError());
+}
+
+void TSystemFile::TruncateQuietly(std::uint64_t size) noexcept {
+    LARGE_INTEGER position{};
+    position.QuadPart = static_cast<LONGLONG>(size);
+    if (::SetFilePointerEx(Handle(handle_), position, nullptr, FILE_BEGIN)) (void)::SetEndOfFile(Handle(handle_));
+}
+
+void TSystemFile::StartWriteBack(std::uint64_t, std::uint64_t) noexcept {
+    // Windows has no call that starts writing a range without waiting; Sync does it all.
+}
+
+void TSystemFile::Sync() {
+    // Consoles and pipes hold nothing to force to a disk.
+    if (!IsDiskFile(Handle(handle_))) return;
+    if (!::FlushFileBuffers(Handle(handle_))) Fail(LastError());
+}
+
+void TSystemFile::Close() {
+    if (handle_ == nullptr) return;
+    // The handle is gone whatever CloseHandle answers, so it is never retried.
+    if (!::CloseHandle(Handle(std::exchange(handle_, nullptr)))) Fail(LastError());
+}
+
+void TSystemFile::Fail(TSystemErrorCode code) const { throw FileErrorFromSystemCode(code, path_); }
+
+}  // namespace transformacja
