@@ -398,7 +398,7 @@ TEST_F(CliFilterTest, NoInputTakesMoreThanAFixedPeakOfMemory) {
     constexpr long kCeilingKiB = 256 * 1024;
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.meaning);
-        TProcessResult r = RunProcess("/bin/sh", {"-c", c.script, kCli, description, output / "out"},
+        TProcessResult r = RunProcess("/bin/sh", {"-c", c.script, CliPath, description, output / "out"},
                                       {base.Path().string(), {{"TRANSFORMACJA_THREADS", "1"}}, -1});
         EXPECT_EQ(r.ExitStatus, c.status) << r.Err;
         EXPECT_TRUE(r.Err.ends_with(c.endOfErr)) << r.Err;
