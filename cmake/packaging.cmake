@@ -145,6 +145,11 @@ else()
 and batch work, and sample control files in /etc/transformacja, which an
 office replaces with its own.")
 endif()
+# Qt's own texts (the file dialog's buttons and columns) in Polish: the window loads
+# Debian's catalogue, which no library dependency brings in.
+if(TRANSFORMACJA_GUI)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-translations-l10n)
+endif()
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 "converts point lists between the 1965 and 2000 coordinate systems
 Transformacja converts lists of surveyed points (one point a line: its

@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 #include <QTreeView>
 
 #include <unistd.h>
@@ -34,6 +35,7 @@
 #include "test_support.h"
 #include "transformacja/application_title.h"
 #include "transformacja/main_window.h"
+#include "transformacja/qt_texts.h"
 #include "transformacja/window_dialogs.h"
 
 using namespace transformacja;
@@ -74,6 +76,7 @@ struct TSeenWindow {
     QFileDialog::FileMode FileMode = QFileDialog::AnyFile;
     QFileDialog::AcceptMode AcceptMode = QFileDialog::AcceptOpen;
     QStringList ColumnsCut;  // columns of the file list not shown whole
+    QStringList Columns;     // the titles of the file list's columns
     QString Directory;       // the folder it started in
     bool KeptOpen = false;  // the response did not close it
 };
@@ -163,6 +166,9 @@ private:
             seen.FileMode = dialog->fileMode();
             seen.AcceptMode = dialog->acceptMode();
             seen.Directory = QDir::toNativeSeparators(dialog->directory().absolutePath());
+            if (auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView")))
+                for (int i = 0; i < list->header()->count(); ++i)
+                    seen.Columns << list->model()->headerData(i, Qt::Horizontal).toString();
             // The list fills from a thread of its own; what counts is what the user sees
             // once it has.
             for (int wait = 0; wait < 100; ++wait) {
@@ -258,6 +264,7 @@ private slots:
     void PointNumbersReadRightInEitherEncoding_data();
     void PointNumbersReadRightInEitherEncoding();
     void TypedNameThatDoesNotExistEndsInTheErrorBox();
+    void QtTextsArePolish();
     void LongTextIsBrokenAtHalfTheScreenWidth();
     void PathLongerThanTheLimitIsACancellation_data();
     void PathLongerThanTheLimitIsACancellation();
@@ -551,6 +558,30 @@ void TWindowTest::TypedNameThatDoesNotExistEndsInTheErrorBox() {
     QVERIFY(!std::filesystem::exists(*lists_ / "wynik_1965.txt"));
     QCOMPARE(form->focusWidget(), form->Button3);
     CHECK(CheckBothButtonsWork(*form, true));
+}
+
+// The program's start-up installs Qt's Polish texts, so the file dialog speaks the
+// language of the window's own texts whatever the user's locale.
+void TWindowTest::QtTextsArePolish() {
+#ifdef Q_OS_WIN
+    QSKIP("the cross-built Qt has no catalogues of its own; the installed program carries Debian's");
+#endif
+    QVERIFY(InstallPolishQtTexts(*QCoreApplication::instance()));
+    base_ = std::make_unique<TTempDir>();
+    WriteControlFiles();
+    std::unique_ptr<TForm1> form = OpenWindowIn(base_->Path().string());
+    QVERIFY(form != nullptr);
+    const std::vector<TSeenWindow> seen = Click(form->Button1, {Key(Qt::Key_Escape)});
+    for (QTranslator* texts : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+        QCoreApplication::removeTranslator(texts);
+        delete texts;
+    }
+    QCOMPARE(seen.size(), std::size_t{2});
+    QVERIFY(seen[0].IsFileDialog);
+    QCOMPARE(seen[0].Title, QStringLiteral("Otwórz"));
+    QCOMPARE(seen[0].Buttons, (QStringList{QStringLiteral("&Otwórz"), QStringLiteral("Anuluj")}));
+    QCOMPARE(seen[0].Columns.value(0), QStringLiteral("Nazwa"));
+    QCOMPARE(seen[0].NameFilters, QStringList{QStringLiteral("Wszystkie pliki (*)")});
 }
 
 void TWindowTest::LongTextIsBrokenAtHalfTheScreenWidth() {

@@ -9,6 +9,7 @@
 
 #include "transformacja/application_title.h"
 #include "transformacja/main_window.h"
+#include "transformacja/qt_texts.h"
 #include "transformacja/window_resources.h"
 #include "transformacja_version.h"
 
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
         transformacja::ApplicationTitle(QCoreApplication::applicationFilePath()));
     QApplication::setWindowIcon(transformacja::ApplicationIcon());
     QApplication::setApplicationVersion(QStringLiteral(TRANSFORMACJA_VERSION));
+    transformacja::InstallPolishQtTexts(application);
 
     transformacja::TForm1 Form1;
     // Qt applies the launcher's window options (-qwindowgeometry, and -geometry on X11)

@@ -15,4 +15,10 @@ inline constexpr int ExitUsage = 64;
 // An unexpected internal failure (sysexits' EX_SOFTWARE).
 inline constexpr int ExitInternal = 70;
 
+// sprawdz, the control-file check: both files sound; a finding needs a look; a file
+// missing, unreadable or unusable, or the map not written. Wrong arguments: ExitUsage.
+inline constexpr int ExitCheckSound = 0;
+inline constexpr int ExitCheckNeedsLook = 1;
+inline constexpr int ExitCheckRefused = 2;
+
 }  // namespace transformacja

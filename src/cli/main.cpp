@@ -1,6 +1,7 @@
 // transformacja-cli DIRECTION FILE: converts one point list as the window's button
 // does, with the control files of the current directory. FILE "-": a filter, from the
-// standard input to the standard output.
+// standard input to the standard output. transformacja-cli sprawdz: checks the control
+// files of the current directory.
 
 #include <clocale>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <string_view>
 
 #include "cli/console_dialogs.h"
+#include "cli/control_check_command.h"
 #include "cli/exit_status.h"
 #include "platform/console.h"
 #include "platform/file_error.h"
@@ -30,6 +32,7 @@ constexpr const char* kVersionLine = "transformacja-cli " TRANSFORMACJA_VERSION 
 
 constexpr const char* kUsage =
     "usage: transformacja-cli 1965-2000|2000-1965 FILE\n"
+    "       transformacja-cli sprawdz [--mapa FILE.svg]\n"
     "       transformacja-cli --help | --version\n"
     "Converts the point list FILE with the control files of the current directory and\n"
     "writes wynik_2000.txt or wynik_1965.txt beside it. The messages go to standard\n"
@@ -38,6 +41,9 @@ constexpr const char* kUsage =
     "lines to standard output, every message to standard error.\n"
     "Exit status: 0 converted, 1 refused by a message, 2 file failure, 64 wrong arguments\n"
     "or a bad TRANSFORMACJA_THREADS.\n"
+    "sprawdz checks dost65.bin and dost20.bin of the current directory and prints a report\n"
+    "in Polish; --mapa also draws their corrections as an SVG map. Exit status: 0 sound,\n"
+    "1 a finding needs a look, 2 a file is missing, unreadable or unusable.\n"
     "TRANSFORMACJA_THREADS=N sets the number of threads, a whole number from 1 to 4096\n"
     "(default, and when empty: every processor the program may run on).\n"
     "Version " TRANSFORMACJA_VERSION ".\n";
@@ -71,6 +77,26 @@ int UsageError() {
     return ExitUsage;
 }
 
+int BadThreads() {
+    std::fprintf(stderr, "transformacja-cli: TRANSFORMACJA_THREADS=%s is not a whole number from 1 to %u\n",
+                 std::getenv("TRANSFORMACJA_THREADS"), kMostThreads);
+    return ExitUsage;
+}
+
+// sprawdz [--mapa FILE.svg]
+int ControlCheck(int argc, char** argv) {
+    const bool withMap = argc == 4 && std::strcmp(argv[2], "--mapa") == 0 && argv[3][0] != '\0';
+    if (argc != 2 && !withMap) return UsageError();
+    const std::optional<unsigned> threads = ThreadsFromEnvironment();
+    if (!threads) return BadThreads();
+    try {
+        return transformacja::RunControlCheck(withMap ? argv[3] : "", *threads);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "transformacja-cli: %s\n", e.what());
+        return ExitInternal;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,15 +112,12 @@ int main(int argc, char** argv) {
         std::fputs(kVersionLine, stdout);
         return ExitConverted;
     }
+    if (argc >= 2 && std::strcmp(argv[1], "sprawdz") == 0) return ControlCheck(argc, argv);
     if (argc != 3) return UsageError();
     const transformacja::TDirectionProfile* profile = ProfileNamed(argv[1]);
     if (profile == nullptr || argv[2][0] == '\0') return UsageError();
     const std::optional<unsigned> threads = ThreadsFromEnvironment();
-    if (!threads) {
-        std::fprintf(stderr, "transformacja-cli: TRANSFORMACJA_THREADS=%s is not a whole number from 1 to %u\n",
-                     std::getenv("TRANSFORMACJA_THREADS"), kMostThreads);
-        return ExitUsage;
-    }
+    if (!threads) return BadThreads();
 
     try {
         // A current directory that cannot be told (removed under the program) holds no

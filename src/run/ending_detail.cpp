@@ -54,14 +54,7 @@ std::string_view StepName(TFileStep step) {
     return "";
 }
 
-// "punkt", "punkty" or "punktów", as Polish counts n.
-std::string_view PointsWord(std::uint64_t n) {
-    if (n == 1) return "punkt";
-    const std::uint64_t lastTwo = n % 100;
-    const std::uint64_t last = n % 10;
-    if (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14)) return "punkty";
-    return "punktów";
-}
+std::string_view PointsWord(std::uint64_t n) { return CountWord(n, "punkt", "punkty", "punktów"); }
 
 // "x 5489341.999 < 5489342" when v lies beyond one of the bounds, else nothing.
 std::string BeyondBound(std::string_view name, double v, TDecimalBound min, TDecimalBound max) {
@@ -174,6 +167,14 @@ TEndingDetail FileFailureDetail(const TFileError& failure) {
     std::string text(RoleName(failure.Role()));
     if (failure.Step() != TFileStep::Unknown) text += ", błąd " + std::string(StepName(failure.Step()));
     return {failure.Path(), failure.Line(), text};
+}
+
+std::string_view CountWord(std::uint64_t n, std::string_view one, std::string_view few, std::string_view many) {
+    if (n == 1) return one;
+    const std::uint64_t lastTwo = n % 100;
+    const std::uint64_t last = n % 10;
+    if (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14)) return few;
+    return many;
 }
 
 std::string BoundText(TDecimalBound bound) {

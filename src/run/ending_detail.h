@@ -57,6 +57,10 @@ TEndingDetail ConvertedDetail(const std::string& resultPath, std::uint64_t point
 // Which file failed (input, result, control file) and in which step.
 TEndingDetail FileFailureDetail(const TFileError& failure);
 
+// The word of a Polish count: one for 1 ("punkt"), few for 2-4, 22-24, ... ("punkty"),
+// many for the rest ("punktów").
+std::string_view CountWord(std::uint64_t n, std::string_view one, std::string_view few, std::string_view many);
+
 // A bound as the decimal it is, without trailing zeros ("5633489.168", "5489342").
 std::string BoundText(TDecimalBound bound);
 

@@ -254,9 +254,14 @@ std::optional<std::string> TWindowDialogs::ChooseInputFile() {
 
 std::optional<QString> TWindowDialogs::ChooseInDialog() {
     QFileDialog dialog(owner_);
-    // Qt's own dialog everywhere: some desktops' open dialogs refuse a name that does
-    // not exist, and the run must be handed what the user typed.
+#ifndef Q_OS_WIN
+    // Qt's own dialog on Linux: some desktops' open dialogs refuse a name that does not
+    // exist, and the run must be handed what the user typed. On Windows the system's
+    // own (Explorer's), which for AnyFile asks only that the folder exists; a platform
+    // without a dialog of its own (the tests' offscreen one) gets Qt's.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+#endif
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);  // an open dialog: nothing is overwritten
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setWindowModality(Qt::ApplicationModal);

@@ -59,8 +59,9 @@ public:
     // The same box with the detail as its informative text.
     void ShowClosingBox(const std::string& text, const TEndingDetail& detail) override;
 
-    // A file dialog made afresh, so its file-name box starts empty: no caption of its
-    // own, every file listed, one file, a typed name that does not exist is returned.
+    // A file dialog made afresh, so its file-name box starts empty (the system's own on
+    // Windows, Qt's elsewhere): no caption of its own, every file listed, one file, a
+    // typed name that does not exist is returned.
     // It starts in the folder of the last file chosen (kept in the desktop's settings
     // across program starts, see LastFolderKey), or the current directory the first
     // time or when that folder is gone. The path comes back as ChosenPath gives it.

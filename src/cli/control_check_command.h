@@ -1,0 +1,14 @@
+#pragma once
+// "transformacja-cli sprawdz [--mapa FILE.svg]": the control-file check of the current
+// directory, its report on standard output and, when asked, its map.
+
+#include <string>
+
+namespace transformacja {
+
+// Checks the control files of the current directory on threads threads (0: every
+// core), prints the report and writes the map to mapPath unless it is empty. Returns
+// the exit status: the verdict (0, 1 or 2), or 2 when the map cannot be written.
+int RunControlCheck(const std::string& mapPath, unsigned threads);
+
+}  // namespace transformacja

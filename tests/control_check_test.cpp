@@ -1,0 +1,367 @@
+// The control-file check: SHA-256 against known digests, the sample files found sound,
+// damaged pairs each named with its status, and the map as well-formed XML with one
+// marker per control point.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/control_check.h"
+#include "cli/correction_map.h"
+#include "cli/sha256.h"
+#include "files/control_file.h"
+#include "cli_fixture.h"
+
+namespace transformacja {
+namespace {
+
+using fixtures::ReadFile;
+using fixtures::RunCli;
+using fixtures::RunProcess;
+using fixtures::TProcessResult;
+using fixtures::TTempDir;
+using fixtures::WriteFile;
+
+const std::string kData = TRANSFORMACJA_DATA_DIR;
+
+TEST(Sha256, KnownDigests) {
+    struct Case {
+        const char* name;
+        std::string message;
+        const char* digest;
+    };
+    const Case cases[] = {
+        {"empty", "", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"two blocks", "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {"a million a", std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+        // Around the block's end: the length fits into the last block, or needs another.
+        {"55 x", std::string(55, 'x'), "d5e285683cd4efc02d021a5c62014694958901005d6f71e89e0989fac77e4072"},
+        {"56 x", std::string(56, 'x'), "04c26261370ee7541549d16dee320c723e3fd14671e66a099afe0a377c16888e"},
+        {"64 x", std::string(64, 'x'), "7ce100971f64e7001e8fe5a51973ecdfe1ced42befe7ee8d5fd6219506b5393c"},
+        {"65 x", std::string(65, 'x'), "9537c5fdf120482f7d58d25e9ed583f52c02b4e304ea814db1633ad565aed7e9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Sha256Hex(c.message), c.digest);
+        TSha256 pieces;  // fed 7 bytes at a time: the same digest
+        for (std::size_t i = 0; i < c.message.size(); i += 7)
+            pieces.Update(c.message.data() + i, std::min<std::size_t>(7, c.message.size() - i));
+        EXPECT_EQ(pieces.HexDigest(), c.digest);
+    }
+}
+
+// A folder with a pair of control files, run through the program.
+class ControlCheckTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sample65 = ReadFile(kData + "/dost65.bin");
+        sample20 = ReadFile(kData + "/dost20.bin");
+    }
+    TProcessResult Check(const std::string& bytes65, const std::string& bytes20, std::vector<std::string> extra = {}) {
+        if (!bytes65.empty()) WriteFile(dir / "dost65.bin", bytes65);
+        if (!bytes20.empty()) WriteFile(dir / "dost20.bin", bytes20);
+        std::vector<std::string> args{"sprawdz"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return RunCli(args, {dir.Path().string(), {{"LC_ALL", "pl_PL.UTF-8"}}, -1});
+    }
+    std::string sample65, sample20;
+    TTempDir dir;
+};
+
+std::vector<TControlRecord> Decode(const std::string& bytes) {
+    std::vector<TControlRecord> records;
+    for (std::size_t i = 0; i + ControlRecordSize <= bytes.size(); i += ControlRecordSize)
+        records.push_back(DecodeControlRecord(reinterpret_cast<const unsigned char*>(bytes.data() + i)));
+    return records;
+}
+
+// bytes with each record changed by change.
+std::string Changed(const std::string& bytes, const std::function<void(std::size_t, TControlRecord&)>& change) {
+    std::vector<TControlRecord> records = Decode(bytes);
+    for (std::size_t i = 0; i < records.size(); ++i) change(i, records[i]);
+    return EncodeControlFile(records);
+}
+
+std::string BigEndian(const std::string& bytes) {
+    std::string out = bytes;
+    for (std::size_t i = 0; i + 8 <= out.size(); i += 8) std::reverse(out.begin() + i, out.begin() + i + 8);
+    return out;
+}
+
+TEST_F(ControlCheckTest, SampleFilesAreSound) {
+    WriteFile(dir / "dost65.bin", sample65);
+    WriteFile(dir / "dost20.bin", sample20);
+    const TControlCheck check = CheckControlFiles(dir.Path().string(), 0);
+    EXPECT_EQ(Verdict(check), TCheckVerdict::Sound);
+    for (const TFileCheck* f : {&check.File1965, &check.File2000}) {
+        SCOPED_TRACE(f->Path);
+        EXPECT_EQ(f->State, TFileState::Usable);
+        EXPECT_EQ(f->Inside + f->WithinClose + f->WithinMargin, ControlCapacity);
+        EXPECT_TRUE(f->Outside.empty() && f->Duplicates.empty() && f->Outliers.empty());
+    }
+    // The samples are point and image record by record, to well below a millimetre, and
+    // close to 0.63 mm at the box's corner, 0.08 mm in the median: 1 mm and 0.2 mm leave
+    // room for another PROJ's last bits, and stay far below the 10 mm of a large closure.
+    ASSERT_TRUE(check.PairChecked);
+    EXPECT_EQ(check.Pairing.Kind, TPairing::Paired);
+    EXPECT_LT(check.Pairing.LargestMetres, 0.001);
+    for (const TClosure* c : {&check.From1965, &check.From2000}) {
+        EXPECT_GT(c->Grid.size(), 3700u);
+        EXPECT_LT(c->LargestMillimetres, 1.0);
+        EXPECT_LT(c->MedianMillimetres, 0.2);
+    }
+    // The same report on one thread as on every core.
+    EXPECT_EQ(ControlCheckReport(CheckControlFiles(dir.Path().string(), 1)), ControlCheckReport(check));
+
+    const TProcessResult r = Check("", "", {"--mapa", "mapa.svg"});
+    EXPECT_EQ(r.ExitStatus, ExitCheckSound) << r.Out << r.Err;
+    EXPECT_NE(r.Out.find("dost65.bin: SHA-256 " + Sha256Hex(sample65) + "\n"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("dost20.bin: SHA-256 " + Sha256Hex(sample20) + "\n"), std::string::npos);
+    EXPECT_NE(r.Out.find("1965 → 2000 → 1965: zamknięcie mediana"), std::string::npos);
+    EXPECT_NE(r.Out.find(": wynik: pliki sterujące są w porządku\n"), std::string::npos);
+    EXPECT_TRUE(r.Err.empty()) << r.Err;
+}
+
+// The digests of the samples as the system's own tool gives them.
+TEST_F(ControlCheckTest, DigestsOfTheSamplesAreThoseOfSha256sum) {
+#ifdef _WIN32
+    GTEST_SKIP() << "sha256sum is a program of the Linux side";
+#endif
+    if (!std::filesystem::exists("/usr/bin/sha256sum")) GTEST_SKIP() << "no sha256sum on this system";
+    for (const char* name : {"dost65.bin", "dost20.bin"}) {
+        SCOPED_TRACE(name);
+        const TProcessResult r = RunProcess("/usr/bin/sha256sum", {kData + "/" + name}, {kData, {}, -1});
+        ASSERT_EQ(r.ExitStatus, 0);
+        EXPECT_EQ(r.Out.substr(0, 64), Sha256Hex(ReadFile(kData + "/" + name)));
+    }
+}
+
+TEST_F(ControlCheckTest, DamagedPairsAreNamed) {
+    struct Case {
+        const char* name;
+        std::function<std::string(const std::string&)> make65, make20;  // from the sample's bytes
+        int status;
+        const char* finding;
+    };
+    const auto same = [](const std::string& b) { return b; };
+    const Case cases[] = {
+        {"swapped", [&](const std::string&) { return sample20; }, [&](const std::string&) { return sample65; }, ExitCheckNeedsLook,
+         "dost65.bin: punkty leżą w układzie 2000, a nie 1965"},
+        {"big-endian", BigEndian, same, ExitCheckRefused, "dost65.bin: wartości mają sens po odwróceniu kolejności bajtów"},
+        {"one correction 5 m off",
+         [](const std::string& b) {
+             return Changed(b, [](std::size_t i, TControlRecord& r) {
+                 if (i == 4999) r.DX += 5;
+             });
+         },
+         same, ExitCheckNeedsLook, "dost65.bin: poprawki odstające od sąsiednich: 1, rekordy nr 5000 "},
+        {"one correction 50 mm off",
+         [](const std::string& b) {
+             return Changed(b, [](std::size_t i, TControlRecord& r) {
+                 if (i == 300) r.DY += 0.05;
+             });
+         },
+         same, ExitCheckNeedsLook, "dost65.bin: poprawki odstające od sąsiednich: 1, rekordy nr 301 "},
+        {"one NaN", same,
+         [](const std::string& b) {
+             return Changed(b, [](std::size_t i, TControlRecord& r) {
+                 if (i == 123) r.DY = std::numeric_limits<double>::quiet_NaN();
+             });
+         },
+         2, "dost20.bin: wartość nieskończona lub NaN w 1 rekordzie, nr 124"},
+        {"truncated", [](const std::string& b) { return b.substr(0, 10000 * ControlRecordSize); }, same, ExitCheckRefused,
+         "dost65.bin: za mało rekordów: 10000 z 10121"},
+        {"shifted grid", same,
+         [](const std::string& b) { return Changed(b, [](std::size_t, TControlRecord& r) { r.Y += 700; }); }, ExitCheckNeedsLook,
+         "jeden z plików pochodzi z przesuniętej siatki"},
+        {"text",
+         [](const std::string&) {
+             std::string text;
+             while (text.size() < ControlCapacity * ControlRecordSize) text += "1021 5530000.00 4736000.00 słup\r\n";
+             return text;
+         },
+         same, ExitCheckRefused, "dost65.bin: plik jest tekstem"},
+        {"another county",
+         [](const std::string& b) { return Changed(b, [](std::size_t, TControlRecord& r) { r.X += 60000; }); },
+         [](const std::string& b) { return Changed(b, [](std::size_t, TControlRecord& r) { r.X += 60000; }); }, ExitCheckNeedsLook,
+         "dost65.bin: punkty dalej niż 5 km od obszaru powiatu"},
+        {"corrections of another pair",
+         [](const std::string& b) { return Changed(b, [](std::size_t, TControlRecord& r) { r.DX = -r.DX; }); }, same, ExitCheckNeedsLook,
+         "pliki dost65.bin i dost20.bin do siebie nie pasują"},
+        {"a repeated point",
+         [](const std::string& b) {
+             const std::vector<TControlRecord> records = Decode(b);
+             return Changed(b, [&](std::size_t i, TControlRecord& r) {
+                 if (i == 10) r = records[11];
+             });
+         },
+         same, ExitCheckNeedsLook, "dost65.bin: powtórzone punkty: 1, rekordy nr 12 = 11"},
+        {"trailing bytes", [](const std::string& b) { return b + std::string(20, '\0'); }, same, ExitCheckNeedsLook,
+         "dost65.bin: 20 bajtów niepełnego rekordu"},
+        {"two records too many", [](const std::string& b) { return b + b.substr(0, 2 * ControlRecordSize); }, same, ExitCheckNeedsLook,
+         "dost65.bin: 2 rekordy ponad 10121; przebieg czyta tylko pierwsze 10121"},
+        {"no 2000 file", same, [](const std::string&) { return std::string(); }, ExitCheckRefused,
+         "dost20.bin: brak pliku sterującego"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(dir / "dost65.bin");
+        std::filesystem::remove(dir / "dost20.bin");
+        const TProcessResult r = Check(c.make65(sample65), c.make20(sample20));
+        EXPECT_EQ(r.ExitStatus, c.status) << r.Out;
+        EXPECT_NE(r.Out.find(c.finding), std::string::npos) << r.Out;
+        EXPECT_NE(r.Out.find(c.status == ExitCheckNeedsLook ? ": wynik: pliki sterujące wymagają sprawdzenia"
+                                           : ": wynik: pliki sterujące nie nadają się do użycia"),
+                  std::string::npos)
+            << r.Out;
+    }
+}
+
+TEST_F(ControlCheckTest, WrongArgumentsAndAMapThatWouldReplaceAControlFile) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+    };
+    const Case cases[] = {{{"--mapa"}, ExitUsage},
+                          {{"--mapa", ""}, ExitUsage},
+                          {{"extra"}, ExitUsage},
+                          {{"--mapa", "a.svg", "b"}, ExitUsage},
+                          {{"--mapa", "dost65.bin"}, ExitCheckRefused}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "" : c.args.back());
+        const TProcessResult r = Check(sample65, sample20, c.args);
+        EXPECT_EQ(r.ExitStatus, c.status) << r.Err;
+        EXPECT_EQ(ReadFile(dir / "dost65.bin"), sample65);
+    }
+}
+
+// A small checker of well-formed XML: one root, tags nested and closed, attribute
+// values quoted, no bare "<" or "&" in text. Returns "" or what is wrong.
+std::string XmlFault(std::string_view xml) {
+    std::vector<std::string_view> open;
+    std::size_t i = 0, roots = 0;
+    auto nameAt = [&](std::size_t& at) {
+        const std::size_t from = at;
+        while (at < xml.size() && (std::isalnum(static_cast<unsigned char>(xml[at])) || xml[at] == '-' ||
+                                   xml[at] == ':' || xml[at] == '_' || xml[at] == '.'))
+            ++at;
+        return xml.substr(from, at - from);
+    };
+    auto entityOk = [&](std::size_t at) {
+        const std::size_t end = xml.find(';', at);
+        if (end == std::string_view::npos) return false;
+        const std::string_view e = xml.substr(at + 1, end - at - 1);
+        return e == "amp" || e == "lt" || e == "gt" || e == "quot" || e == "apos" || (!e.empty() && e[0] == '#');
+    };
+    if (xml.substr(0, 5) == "<?xml") i = xml.find("?>") + 2;
+    while (i < xml.size()) {
+        if (xml[i] == '&' && !entityOk(i)) return "bad entity at " + std::to_string(i);
+        if (xml[i] != '<') {
+            if (open.empty() && !std::isspace(static_cast<unsigned char>(xml[i]))) return "text outside the root";
+            ++i;
+            continue;
+        }
+        if (xml.substr(i, 4) == "<!--") {
+            i = xml.find("-->", i);
+            if (i == std::string_view::npos) return "open comment";
+            i += 3;
+            continue;
+        }
+        if (xml.substr(i, 2) == "</") {
+            i += 2;
+            const std::string_view name = nameAt(i);
+            if (open.empty() || open.back() != name || i >= xml.size() || xml[i] != '>')
+                return "unmatched </" + std::string(name) + ">";
+            open.pop_back();
+            ++i;
+            continue;
+        }
+        ++i;
+        const std::string_view name = nameAt(i);
+        if (name.empty()) return "bare < at " + std::to_string(i);
+        if (open.empty() && ++roots > 1) return "two roots";
+        for (;;) {
+            while (i < xml.size() && std::isspace(static_cast<unsigned char>(xml[i]))) ++i;
+            if (xml.substr(i, 2) == "/>") {
+                i += 2;
+                break;
+            }
+            if (i < xml.size() && xml[i] == '>') {
+                open.push_back(name);
+                ++i;
+                break;
+            }
+            if (nameAt(i).empty() || i + 1 >= xml.size() || xml[i] != '=' || xml[i + 1] != '"')
+                return "bad attribute in <" + std::string(name) + ">";
+            const std::size_t end = xml.find('"', i + 2);
+            if (end == std::string_view::npos) return "open attribute";
+            for (std::size_t k = i + 2; k < end; ++k) {
+                if (xml[k] == '<') return "< in an attribute";
+                if (xml[k] == '&' && !entityOk(k)) return "bad entity in an attribute";
+            }
+            i = end + 1;
+        }
+    }
+    if (!open.empty()) return "unclosed <" + std::string(open.back()) + ">";
+    return roots == 1 ? "" : "no root";
+}
+
+std::size_t MarkersOf(const std::string& svg, const std::string& group) {
+    const std::size_t from = svg.find("<g id=\"" + group + "\">");
+    if (from == std::string::npos) return 0;
+    const std::size_t to = svg.find("</g>", from);
+    std::size_t n = 0;
+    for (std::size_t at = svg.find("<circle", from); at < to; at = svg.find("<circle", at + 1)) ++n;
+    return n;
+}
+
+TEST(XmlFault, TellsWellFormedFromBroken) {
+    EXPECT_EQ(XmlFault("<?xml version=\"1.0\"?>\n<a x=\"1\"><b/>t &amp; u</a>\n"), "");
+    for (const char* broken : {"<a><b></a></b>", "<a x=1/>", "<a>&</a>", "<a/><b/>", "<a>", "<a x=\"<\"/>"}) {
+        SCOPED_TRACE(broken);
+        EXPECT_NE(XmlFault(broken), "");
+    }
+}
+
+TEST_F(ControlCheckTest, MapIsWellFormedWithOneMarkerPerControlPoint) {
+    struct Case {
+        const char* name;
+        std::string bytes65, bytes20;
+        int status;
+    };
+    const Case cases[] = {
+        {"samples", sample65, sample20, ExitCheckSound},
+        {"one correction 5 m off",
+         Changed(sample65,
+                 [](std::size_t i, TControlRecord& r) {
+                     if (i == 4999) r.DX += 5;
+                 }),
+         sample20, ExitCheckNeedsLook},
+        {"big-endian", BigEndian(sample65), sample20, ExitCheckRefused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TProcessResult r = Check(c.bytes65, c.bytes20, {"--mapa", "mapa.svg"});
+        EXPECT_EQ(r.ExitStatus, c.status);
+        const std::string svg = ReadFile(dir / "mapa.svg");
+        EXPECT_EQ(XmlFault(svg), "");
+        EXPECT_LT(svg.size(), 4u << 20);
+        EXPECT_EQ(MarkersOf(svg, "punkty-1965"), ControlCapacity);
+        EXPECT_EQ(MarkersOf(svg, "punkty-2000"), ControlCapacity);
+        EXPECT_NE(svg.find("dost65.bin (SHA-256 " + Sha256Hex(c.bytes65).substr(0, 12)), std::string::npos);
+        EXPECT_NE(svg.find("dost20.bin (SHA-256 " + Sha256Hex(c.bytes20).substr(0, 12)), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace transformacja
