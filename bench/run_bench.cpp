@@ -23,20 +23,26 @@
 #include "files/point_line.h"
 #include "files/result_line.h"
 #include "transformation/direction_profile.h"
+#include "transformation/conversion_threads.h"
 #include "transformation/point_transformation.h"
 
 namespace {
 
 using namespace transformacja;
 
+// Point i of n spread over the 1965 box.
+TPlanePoint SpreadPoint(std::size_t i, std::size_t n) {
+    return {5489342 + 69858.0 * static_cast<double>((i * 7919) % n) / static_cast<double>(n),
+            4708500 + 52000.0 * static_cast<double>((i * 104729) % n) / static_cast<double>(n)};
+}
+
 // A point list of n lines spread over the 1965 box, as an office exports them.
 std::string PointList(std::size_t n) {
     std::string text;
     char line[128];
     for (std::size_t i = 0; i < n; ++i) {
-        const double x = 5489342 + 69858.0 * static_cast<double>((i * 7919) % n) / static_cast<double>(n);
-        const double y = 4708500 + 52000.0 * static_cast<double>((i * 104729) % n) / static_cast<double>(n);
-        std::snprintf(line, sizeof line, "P-%zu %.2f %.2f słup graniczny\r\n", i, x, y);
+        const TPlanePoint p = SpreadPoint(i, n);
+        std::snprintf(line, sizeof line, "P-%zu %.2f %.2f słup graniczny\r\n", i, p.X, p.Y);
         text += line;
     }
     return text;
@@ -56,9 +62,8 @@ std::vector<TControlRecord> ControlRecords() {
     return records;
 }
 
-// Seconds the literal TransformPoint takes per point of the list, on one thread, with
-// the control table of the runs: the yardstick of the runs' speed-up.
-double LiteralSecondsPerPoint() {
+// The control table of the runs.
+std::unique_ptr<TControlTable> ControlTable() {
     auto table = std::make_unique<TControlTable>();
     const std::vector<TControlRecord> records = ControlRecords();
     for (std::size_t i = 0; i < records.size(); ++i) {
@@ -68,6 +73,24 @@ double LiteralSecondsPerPoint() {
         table->DY[i] = records[i].DY;
     }
     SetControlCount(*table, records.size());
+    return table;
+}
+
+// Seconds the kernel alone takes for the n points of the list on every core the
+// process may use, as a run's conversion does: what a whole run is measured against.
+double KernelSeconds(const TControlTable& table, std::size_t n) {
+    std::vector<TPlanePoint> in(n), out(n);
+    for (std::size_t i = 0; i < n; ++i) in[i] = SpreadPoint(i, n);
+    const auto start = std::chrono::steady_clock::now();
+    TransformPoints(Profile1965To2000().Params, table, in, out);
+    benchmark::DoNotOptimize(out.data());
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Seconds the literal TransformPoint takes per point of the list, on one thread, with
+// the control table of the runs: the yardstick of the runs' speed-up.
+double LiteralSecondsPerPoint() {
+    const std::unique_ptr<TControlTable> table = ControlTable();
     constexpr std::size_t kPoints = 500;
     const auto start = std::chrono::steady_clock::now();
     for (std::size_t i = 0; i < kPoints; ++i) {
@@ -108,18 +131,32 @@ void BM_CommandLineRun(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
     const std::filesystem::path dir = Fixture(n);
     const double literalSeconds = LiteralSecondsPerPoint() * static_cast<double>(n);
+    const std::unique_ptr<TControlTable> table = ControlTable();
     double runSeconds = 0;
+    double kernelSeconds = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         if (RunCli(dir) != 0) state.SkipWithError("the command-line run failed");
-        runSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        runSeconds += seconds;
+        // The kernel alone in turn with each run, so that the load of a shared machine
+        // weighs on both alike.
+        kernelSeconds += KernelSeconds(*table, n);
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
-    // How many times faster the whole run is than the literal loop over the same points.
+    // How many times faster the whole run is than the literal loop over the same points,
+    // and how many times slower than the kernel's own conversion of them.
     state.counters["x_literal"] = literalSeconds * static_cast<double>(state.iterations()) / runSeconds;
+    state.counters["x_kernel"] = runSeconds / kernelSeconds;
     std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_CommandLineRun)->Arg(10000)->Arg(200000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CommandLineRun)
+    ->Arg(10000)
+    ->Arg(200000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 // How a peak-memory run is fed: the list named, as a filter from the file, as a filter
 // from a pipe.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
@@ -484,6 +485,48 @@ TEST_F(CliFilterTest, EveryEndingHasTheFileModeStatus) {
               0);
     EXPECT_EQ(ReadFile(output / "status"), "2\n");
     EXPECT_EQ(ReadFile(output / "err"), "I/O error 109.\n-: plik wynikowy, błąd zapisu\n");
+#endif
+}
+
+// Memory is bounded in bytes whatever the input: a line of 1 GB, an endless one, long
+// descriptions; one thread, so that no block is cut short by a conversion finishing.
+TEST_F(CliFilterTest, NoInputTakesMoreThanAFixedPeakOfMemory) {
+    if (kSanitized) GTEST_SKIP() << "memory of a sanitized build is not the program's";
+#ifdef _WIN32
+    GTEST_SKIP() << "no shell to make the inputs from on Windows";
+#else
+    const std::string description(30000, 'o');
+    struct TCase {
+        const char* meaning;
+        std::string script;  // $0 the program, $1 the description, $2 the result
+        int status;
+        std::string endOfErr;
+        int resultLines;  // -1: the result goes to /dev/null
+    };
+    const TCase cases[] = {
+        {"a description of 1 GB",
+         "{ printf '1 5500000 4720000 a\\n2 5500000 4720000 '; head -c 1073741824 /dev/zero | tr '\\0' x; } | "
+         "\"$0\" 1965-2000 - > \"$2\"",
+         1, "-:2: wiersz dłuższy niż 128 MiB\n", 1},
+        {"no line end ever", "\"$0\" 1965-2000 - < /dev/zero > \"$2\"", 1, "-:1: wiersz dłuższy niż 128 MiB\n", 0},
+        {"100 000 descriptions of 30 KB",
+         "yes \"7 5500000.5 4720000.25 $1\" | head -n 100000 | \"$0\" 1965-2000 - > /dev/null", 0,
+         "-: przeliczono 100000 punktów\n", -1},
+    };
+    constexpr long kCeilingKiB = 256 * 1024;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.meaning);
+        TProcessResult r = RunProcess("/bin/sh", {"-c", c.script, CliPath, description, output / "out"},
+                                      {base.Path().string(), {{"TRANSFORMACJA_THREADS", "1"}}, -1});
+        EXPECT_EQ(r.ExitStatus, c.status) << r.Err;
+        EXPECT_TRUE(r.Err.ends_with(c.endOfErr)) << r.Err;
+        if (c.resultLines >= 0) {
+            const std::string result = ReadFile(output / "out");
+            EXPECT_EQ(std::count(result.begin(), result.end(), '\n'), c.resultLines);
+        }
+        std::printf("[   NOTE   ] peak memory, %s: %ld KiB\n", c.meaning, r.PeakResidentKiB);
+        EXPECT_LT(r.PeakResidentKiB, kCeilingKiB);
+    }
 #endif
 }
 

@@ -899,5 +899,62 @@ TEST(ResultWriterFaults, FailedWriteIsCutBackToWholeLines) {
 #endif
 }
 
+// Long lines are written from where they lie, in parts: the bytes are those of whole
+// lines all the same, and a failed write still cuts back to the whole lines before it.
+TEST(ResultWriterFaults, LongLinesInPartsAreCutBackToWholeLines) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no file size limit for a process to make a write fail with";
+#else
+    TTempDir dir;
+    const std::string path = dir / "wynik.txt";
+    const std::string longText(100000, 'd');
+    const std::string_view parts[] = {"12", " 5673071.669 8395450.802 ", longText, " ", longText};
+    std::string longLine;
+    for (std::string_view part : parts) longLine += part;
+    std::vector<std::string> lines;  // each with its line end
+    for (int i = 0; i < 12; ++i) lines.push_back(i % 3 == 2 ? longLine + "\r\n" : "7 short line\r\n");
+    for (long limit : {-1L, 0L, 50L, 30000L, 150000L, 250000L, 400000L, 700000L}) {
+        SCOPED_TRACE(limit);
+        WriteFile(dir / "in.txt", "x");
+        TSystemFile input(dir / "in.txt", TFileAccess::Read);
+        struct rlimit saved {}, limited {};
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        limited = saved;
+        if (limit >= 0) limited.rlim_cur = static_cast<rlim_t>(limit);
+        auto* previous = ::signal(SIGXFSZ, SIG_IGN);
+        std::string failure;
+        {
+            TResultWriter writer(OpenResultFile(path, {input, input, dir / "dost20.bin"}));
+            ::setrlimit(RLIMIT_FSIZE, &limited);
+            try {
+                for (int i = 0; i < 12; ++i) {
+                    if (i % 3 == 2) writer.WriteLineParts(parts);
+                    else writer.WriteLine("7 short line");
+                }
+                writer.Close();
+            } catch (const TFileError& e) {
+                failure = e.what();
+            }
+        }
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        ::signal(SIGXFSZ, previous);
+        const std::string result = ReadFile(path);
+        std::string wholeLines;
+        for (const std::string& line : lines) {
+            if (wholeLines.size() == result.size() || wholeLines.size() + line.size() > result.size()) break;
+            wholeLines += line;
+        }
+        EXPECT_EQ(result, wholeLines) << "not whole lines";
+        if (limit < 0) {
+            EXPECT_EQ(failure, "");
+            EXPECT_EQ(result.size(), 4 * longLine.size() + 8 * 14 + 8);
+        } else {
+            EXPECT_EQ(failure, "Disk full");
+            EXPECT_LE(result.size(), static_cast<std::size_t>(limit));
+        }
+    }
+#endif
+}
+
 }  // namespace
 }  // namespace transformacja

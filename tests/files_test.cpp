@@ -7,6 +7,7 @@
 #include <clocale>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <random>
@@ -173,6 +174,35 @@ TEST(PointListReader, LongLinesAcrossBuffersAreWhole) {
     // CR LF split across the boundary of the read buffer.
     const std::string head((1 << 16) - 1, 'h');
     EXPECT_EQ(ReadLines(head + "\r\nnext"), (std::vector<std::string>{head, "next"}));
+}
+
+TEST(PointListReader, LineLongerThanTheLimitEndsTheInput) {
+    // Lines of NULs, as a file extended without writing holds them (and takes no disk).
+    // The limit counts the line's text: its CRs are dropped, so they do not count.
+    TTempDir dir;
+    const std::string path = dir / "list.txt";
+    WriteFile(path, "1\n");
+    const auto appendBytes = [&](const std::string& bytes) {
+        std::ofstream(fixtures::PathFromUtf8(path), std::ios::binary | std::ios::app) << bytes;
+    };
+    const auto appendNuls = [&](std::uintmax_t n) {
+        std::filesystem::resize_file(fixtures::PathFromUtf8(path), std::filesystem::file_size(fixtures::PathFromUtf8(path)) + n);
+    };
+    appendNuls(MaxLineBytes - 1);
+    appendBytes("\rx\r\n");  // the longest line
+    appendNuls(MaxLineBytes + 1);
+    appendBytes("\n4\n");
+    TPointListReader reader(path);
+    std::string line;
+    ASSERT_TRUE(reader.ReadLine(line));
+    ASSERT_TRUE(reader.ReadLine(line));
+    EXPECT_EQ(line.size(), MaxLineBytes);
+    EXPECT_EQ(line.back(), 'x');
+    EXPECT_FALSE(reader.LineTooLong());
+    EXPECT_FALSE(reader.ReadLine(line));
+    EXPECT_TRUE(reader.LineTooLong());
+    EXPECT_EQ(reader.LinesRead(), 2u) << "the long line is the third";
+    EXPECT_FALSE(reader.ReadLine(line)) << "nothing is read after it";
 }
 
 TEST(PointListReader, MissingFileAndDirectoryAreFileFailures) {

@@ -508,6 +508,28 @@ TEST_F(RunTest, BadLineDetailNamesTheFieldAndQuotesItAsWritten) {
     }
 }
 
+// The CRs shown are those of the refused line only, wherever it lies among lines that
+// had lone CRs of their own, in its block or in one before.
+TEST_F(RunTest, RefusedLineShowsOnlyItsOwnCarriageReturns) {
+    std::string before;
+    for (int i = 0; i < 3000; ++i) before += kLine1 + " opis\rdalej\r\n";
+    const struct {
+        const char* name;
+        std::string line;
+        std::string detail;
+    } cases[] = {
+        {"a CR of its own", "12 55\r5x 4736000", "pole x „55\\x0d5x” nie jest liczbą"},
+        {"none of its own", "12 555x 4736000", "pole x „555x” nie jest liczbą"},
+    };
+    const std::string list = input / "lista.txt";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(list, before + c.line + "\r\n" + kLine2 + "\n");
+        ASSERT_EQ(Run(Profile1965To2000(), list), "");
+        EXPECT_EQ(Shown(dialogs->Detail), list + ":3001: " + c.detail);
+    }
+}
+
 // Lists as other programs save them: refused as ever, with a detail saying what to do.
 TEST_F(RunTest, SpreadsheetAndUtf16ListsAreToldWhatTheyNeed) {
     const auto utf16 = [](const std::string& text, bool bigEndian, bool mark) {

@@ -179,11 +179,10 @@ TLineLook LookOfRefusedLine(std::string_view line, std::string_view numberText, 
     return TLineLook::Text;
 }
 
-std::optional<BadNumber> ParseInto(std::string_view line, TPointLine& result) {
+std::optional<BadNumber> ParseFields(std::string_view line, TPointLineView& result) {
     std::string_view s = TrimControlAndSpaces(line);
     const std::size_t numberEnd = s.find(' ');
-    if (numberEnd != std::string_view::npos) result.NumberText.assign(s.substr(0, numberEnd));
-    else result.NumberText.clear();
+    result.NumberText = numberEnd != std::string_view::npos ? s.substr(0, numberEnd) : std::string_view();
     s = SkipField(s);
 
     const std::size_t xEnd = s.find(' ');
@@ -198,10 +197,10 @@ std::optional<BadNumber> ParseInto(std::string_view line, TPointLine& result) {
 
     const std::size_t yEnd = s.find(' ');
     std::string_view yText = s;
-    result.Remainder.clear();
+    result.Remainder = std::string_view();
     if (yEnd != std::string_view::npos) {
         yText = s.substr(0, yEnd);
-        result.Remainder.assign(s.substr(yEnd));
+        result.Remainder = s.substr(yEnd);
     }
     std::optional<double> y = ConvertDecimal(yText, true);
     if (!y)
@@ -223,7 +222,17 @@ TParseResult ParsePointLine(std::string_view line) {
 }
 
 std::optional<BadNumber> ParsePointLineInto(std::string_view line, TPointLine& result) {
-    std::optional<BadNumber> bad = ParseInto(line, result);
+    TPointLineView view;
+    if (std::optional<BadNumber> bad = ParsePointLineView(line, view)) return bad;
+    result.NumberText.assign(view.NumberText);
+    result.X = view.X;
+    result.Y = view.Y;
+    result.Remainder.assign(view.Remainder);
+    return std::nullopt;
+}
+
+std::optional<BadNumber> ParsePointLineView(std::string_view line, TPointLineView& result) {
+    std::optional<BadNumber> bad = ParseFields(line, result);
     if (bad) bad->Look = LookOfRefusedLine(line, result.NumberText, *bad);
     return bad;
 }

@@ -48,6 +48,18 @@ TParseResult ParsePointLine(std::string_view line);
 // without allocating for each; into is unspecified after a BadNumber.
 std::optional<BadNumber> ParsePointLineInto(std::string_view line, TPointLine& into);
 
+// A TPointLine whose texts are parts of the line parsed, which must outlive it.
+struct TPointLineView {
+    std::string_view NumberText;
+    double X = 0.0;
+    double Y = 0.0;
+    std::string_view Remainder;
+};
+
+// ParsePointLine without copying the texts: into holds parts of line; it is unspecified
+// after a BadNumber.
+std::optional<BadNumber> ParsePointLineView(std::string_view line, TPointLineView& into);
+
 // Reads a decimal number: spaces, an optional sign, digits with an optional full stop
 // (either digit group may be missing, a lone full stop is 0), an optional exponent
 // E[sign][digits] (a bare E is exponent 0), spaces. Correctly rounded to the nearest

@@ -11,6 +11,11 @@ namespace transformacja {
 namespace {
 constexpr std::size_t kBufferSize = 1 << 16;
 constexpr char kCtrlZ = 26;
+
+// A line that outgrows this gets room for the longest line at once: memory not yet
+// written costs nothing, and no trail of ever larger copies is left in the heap, which
+// would keep the process's memory high long after the line is gone.
+constexpr std::size_t kLongLineBytes = std::size_t{1} << 20;
 }  // namespace
 
 TPointListReader::TPointListReader(const std::string& path)
@@ -30,29 +35,42 @@ bool TPointListReader::FillBuffer() {
     return end_ > 0;
 }
 
-void TPointListReader::AppendWithoutCarriageReturns(std::string& line, const char* begin,
-                                                    const char* end) {
+bool TPointListReader::AppendWithoutCarriageReturns(std::string& text, std::size_t lineStart,
+                                                    const char* begin, const char* end) {
     // Usually the one CR is the last byte, of a CR LF line end: copy the runs between CRs.
     for (;;) {
         const auto* cr = static_cast<const char*>(std::memchr(begin, '\r', static_cast<std::size_t>(end - begin)));
-        line.append(begin, cr != nullptr ? cr : end);
-        if (cr == nullptr) return;
-        if (droppedCarriageReturns_.size() < kNotedCarriageReturns) droppedCarriageReturns_.push_back(line.size());
+        const char* runEnd = cr != nullptr ? cr : end;
+        // Checked before appending, so that the line's memory never grows past the limit.
+        const auto run = static_cast<std::size_t>(runEnd - begin);
+        const std::size_t lineBytes = text.size() - lineStart;
+        if (run > MaxLineBytes - lineBytes) return false;
+        if (text.size() + run > text.capacity() && lineBytes >= kLongLineBytes)
+            text.reserve(lineStart + MaxLineBytes);
+        text.append(begin, runEnd);
+        if (cr == nullptr) return true;
+        if (droppedCarriageReturns_.size() < kNotedCarriageReturns)
+            droppedCarriageReturns_.push_back(text.size() - lineStart);
         begin = cr + 1;
     }
 }
 
 bool TPointListReader::ReadLine(std::string& line) {
-    const bool read = LocateFailure(TFileRole::Input, TFileStep::Read, [&] { return ReadNextLine(line); });
+    line.clear();
+    return AppendLine(line);
+}
+
+bool TPointListReader::AppendLine(std::string& text) {
+    const bool read = LocateFailure(TFileRole::Input, TFileStep::Read, [&] { return AppendNextLine(text); });
     if (read) ++linesRead_;
     return read;
 }
 
-bool TPointListReader::ReadNextLine(std::string& line) {
-    line.clear();
+bool TPointListReader::AppendNextLine(std::string& text) {
     droppedCarriageReturns_.clear();
     if (inputEnded_) return false;
     if (pos_ == end_ && !FillBuffer()) return false;
+    const std::size_t lineStart = text.size();
     bool skippingRest = false;  // after a Ctrl-Z inside the line
     for (;;) {
         if (pos_ == end_ && !FillBuffer()) return true;  // last line without a line end
@@ -64,9 +82,13 @@ bool TPointListReader::ReadNextLine(std::string& line) {
         if (!skippingRest) {
             const char* ctrlZ = static_cast<const char*>(
                 std::memchr(begin, kCtrlZ, static_cast<std::size_t>(segmentEnd - begin)));
-            AppendWithoutCarriageReturns(line, begin, ctrlZ != nullptr ? ctrlZ : segmentEnd);
+            if (!AppendWithoutCarriageReturns(text, lineStart, begin, ctrlZ != nullptr ? ctrlZ : segmentEnd)) {
+                lineTooLong_ = inputEnded_ = true;
+                text.resize(lineStart);
+                return false;
+            }
             if (ctrlZ != nullptr) {
-                if (line.empty()) {
+                if (text.size() == lineStart) {
                     inputEnded_ = true;
                     pos_ = static_cast<std::size_t>(ctrlZ - buffer_.data());
                     return false;
@@ -78,7 +100,8 @@ bool TPointListReader::ReadNextLine(std::string& line) {
         if (lineFeed != nullptr) {
             ++pos_;
             // A CR with nothing of the line after it stood right before the LF: a line end.
-            if (!skippingRest && !droppedCarriageReturns_.empty() && droppedCarriageReturns_.back() == line.size())
+            if (!skippingRest && !droppedCarriageReturns_.empty() &&
+                droppedCarriageReturns_.back() == text.size() - lineStart)
                 droppedCarriageReturns_.pop_back();
             return true;
         }

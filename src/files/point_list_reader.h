@@ -4,9 +4,11 @@
 // A line ends at a line feed; every carriage return is dropped, so CR LF ends a line
 // like LF, and a lone CR neither ends a line nor stays in it. A Ctrl-Z (26) at the start
 // of a line ends the input; inside a line it ends that line's text and the rest of the
-// physical line is skipped. A last line without a line end counts; lines have no
-// length limit; no byte-order mark is recognised.
+// physical line is skipped. A last line without a line end counts; no byte-order mark
+// is recognised. A line whose text is longer than MaxLineBytes ends the input there, so
+// that no input, not even one without line ends, takes more memory than that.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,6 +16,10 @@
 #include "platform/system_file.h"
 
 namespace transformacja {
+
+// The longest line text read, in bytes, without its line end and dropped CRs; far
+// beyond any point with its description.
+inline constexpr std::size_t MaxLineBytes = std::size_t{128} << 20;
 
 class TPointListReader {
 public:
@@ -23,13 +29,22 @@ public:
     // Reads an open file, such as the standard input.
     explicit TPointListReader(TSystemFile file);
 
-    // The next line without its line end; false at the end of the input.
+    // The next line without its line end; false at the end of the input, and at a line
+    // longer than MaxLineBytes, after which LineTooLong holds.
     bool ReadLine(std::string& line);
+
+    // ReadLine, the line appended to what text holds; text keeps its length when no
+    // line is read.
+    bool AppendLine(std::string& text);
+
+    // True once the reader has stopped at a line longer than MaxLineBytes, line number
+    // LinesRead() + 1.
+    bool LineTooLong() const noexcept { return lineTooLong_; }
 
     // Bytes taken from the file so far, for showing progress.
     std::uint64_t BytesConsumed() const noexcept { return consumed_ + pos_; }
 
-    // Where lone CRs were dropped from the line ReadLine returned last: each the offset
+    // Where lone CRs were dropped from the line read last: each the offset
     // in that line of the byte the CR stood before (the line's size for one at its end),
     // in order; the first kNotedCarriageReturns only. For showing a refused field as it
     // is written; the CR of a CR LF line end is none.
@@ -45,8 +60,9 @@ public:
 
 private:
     bool FillBuffer();
-    bool ReadNextLine(std::string& line);
-    void AppendWithoutCarriageReturns(std::string& line, const char* begin, const char* end);
+    bool AppendNextLine(std::string& text);
+    bool AppendWithoutCarriageReturns(std::string& text, std::size_t lineStart, const char* begin,
+                                      const char* end);
 
     TSystemFile file_;
     std::vector<char> buffer_;
@@ -56,6 +72,7 @@ private:
     std::uint64_t linesRead_ = 0;
     std::vector<std::size_t> droppedCarriageReturns_;
     bool inputEnded_ = false;
+    bool lineTooLong_ = false;
 };
 
 }  // namespace transformacja

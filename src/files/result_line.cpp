@@ -63,15 +63,20 @@ void AppendCoordinate(std::string& out, double v) {
     AppendPadded(out, text, static_cast<std::size_t>(end - text));
 }
 
-void AppendResultLine(std::string& out, const TDirectionProfile& profile, const TPointLine& line,
-                      double xout, double yout) {
-    out += line.NumberText;
+void AppendResultLine(std::string& out, const TDirectionProfile& profile, std::string_view numberText,
+                      double xout, double yout, std::string_view remainder) {
+    out += numberText;
     out += ' ';
     AppendCoordinate(out, xout);
     out += ' ';
     AppendCoordinate(out, yout);
     if (profile.SpaceBeforeRemainder) out += ' ';
-    out += line.Remainder;
+    out += remainder;
+}
+
+void AppendResultLine(std::string& out, const TDirectionProfile& profile, const TPointLine& line,
+                      double xout, double yout) {
+    AppendResultLine(out, profile, line.NumberText, xout, yout, line.Remainder);
 }
 
 std::string FormatResultLine(const TDirectionProfile& profile, const TPointLine& line,

@@ -59,6 +59,47 @@ void TResultWriter::WriteLine(std::string_view text) {
     if (buffer_.size() >= kBufferSize) LocateFailure(TFileRole::Result, TFileStep::Write, [this] { Flush(); });
 }
 
+void TResultWriter::WriteLines(std::string_view text) {
+    // Written out where writing line by line would: after the line that fills the buffer.
+    while (buffer_.size() + text.size() >= kBufferSize) {
+        const std::size_t missing = kBufferSize - buffer_.size();
+        const std::size_t lineEnd = text.find('\n', missing - 1);
+        if (lineEnd == std::string_view::npos) break;
+        buffer_.append(text.substr(0, lineEnd + 1));
+        text.remove_prefix(lineEnd + 1);
+        LocateFailure(TFileRole::Result, TFileStep::Write, [this] { Flush(); });
+    }
+    buffer_ += text;
+}
+
+void TResultWriter::WriteLineParts(std::span<const std::string_view> parts) {
+    LocateFailure(TFileRole::Result, TFileStep::Write, [&] {
+        for (std::string_view part : parts) {
+            if (part.size() < kBufferSize) {
+                buffer_ += part;
+                continue;
+            }
+            // What the buffer holds and the part go out as they would in one piece: a
+            // failure cuts the file back to the whole lines written before.
+            WriteUnfinished(buffer_);
+            buffer_.clear();
+            WriteUnfinished(part);
+        }
+        buffer_ += "\r\n";
+        if (buffer_.size() >= kBufferSize || unfinished_ > 0) Flush();
+    });
+}
+
+void TResultWriter::WriteUnfinished(std::string_view bytes) {
+    try {
+        file_.WriteAll(bytes.data(), bytes.size());
+    } catch (const TFileError&) {
+        if (start_) file_.TruncateQuietly(*start_ + written_);
+        throw;
+    }
+    unfinished_ += bytes.size();
+}
+
 void TResultWriter::Flush() {
     if (buffer_.empty()) return;
     // The buffer is emptied first so that a failed write is not tried again on close.
@@ -72,7 +113,8 @@ void TResultWriter::Flush() {
         if (start_) file_.TruncateQuietly(*start_ + written_);
         throw;
     }
-    written_ += pending.size();
+    written_ += unfinished_ + pending.size();
+    unfinished_ = 0;
     if (written_ - writtenBack_ >= kWriteBackBytes) {
         file_.StartWriteBack(writtenBack_, written_);
         writtenBack_ = written_;

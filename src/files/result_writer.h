@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,13 @@ public:
     // since what lies elsewhere is not the run's. Failures are located as the result's.
     void WriteLine(std::string_view text);
 
+    // Appends text that is whole lines, each ended by CR LF already.
+    void WriteLines(std::string_view text);
+
+    // WriteLine of the parts one after another; a long part is written from where it
+    // lies instead of through the buffer, so that a long line is never copied whole.
+    void WriteLineParts(std::span<const std::string_view> parts);
+
     // Writes out the buffer, forces it to the disk and closes the file; raises the
     // file failure of any of these steps.
     void Close();
@@ -60,10 +68,12 @@ public:
 
 private:
     void Flush();
+    void WriteUnfinished(std::string_view bytes);
     TSystemFile file_;
     std::string buffer_;
     std::optional<std::uint64_t> start_;  // where the run's bytes begin, when they may be cut
     std::uint64_t written_ = 0;      // bytes written, always whole lines
+    std::uint64_t unfinished_ = 0;   // bytes written after those, of a line not yet ended
     std::uint64_t writtenBack_ = 0;  // of these, bytes whose write to the disk has begun
 };
 

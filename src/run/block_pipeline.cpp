@@ -1,9 +1,13 @@
 #include "run/block_pipeline.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <exception>
 #include <functional>
+#include <limits>
+#include <span>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -11,6 +15,7 @@
 #include "files/result_line.h"
 #include "platform/file_error.h"
 #include "platform/processors.h"
+#include "transformation/batch_kernel.h"
 #include "transformation/conversion_threads.h"
 
 namespace transformacja {
@@ -26,98 +31,200 @@ namespace {
 constexpr std::size_t kFirstBlockPoints = 1024;
 constexpr std::size_t kLargestBlockPoints = 32768;
 
+// Memory is bounded in bytes too, whatever the lines. The block being read takes no more
+// than kBlockTextBytes (its text and the notes of the CRs dropped from it), nor more
+// than what the block being converted leaves of twice that, so that the two together
+// hold at most 2 * kBlockTextBytes and one line of up to MaxLineBytes; and a block that is written gives back memory beyond kKeptTextBytes.
+constexpr std::size_t kBlockTextBytes = std::size_t{4} << 20;
+constexpr std::size_t kKeptTextBytes = 2 * kBlockTextBytes;
+
+// Lines longer than this are written from where they lie, not copied into the result's
+// buffer.
+constexpr std::size_t kCopiedLineBytes = std::size_t{64} << 10;
+
+// Lines that one thread parses, checks, converts and formats at a time, and the memory
+// a unit's result lines keep for the next block.
+constexpr std::size_t kUnitLines = ConversionUnitPoints;
+constexpr std::size_t kKeptUnitBytes = std::size_t{4} << 10;
+
+constexpr std::size_t kNoStop = std::numeric_limits<std::size_t>::max();
+
 // The message that ends the run at a line, and where and why.
 struct TLineRefusal {
     std::string Message;
     TEndingDetail Detail;
 };
 
-// The refusal of the line reader returned last, parsed as line or refused as bad, if
-// the profile refuses it.
+// The refusal of line lineNumber of file, parsed as line or refused as bad, if the
+// profile refuses it; droppedCarriageReturns as the reader gave them for the line.
 std::optional<TLineRefusal> LineRefusal(const TDirectionProfile& profile, const std::optional<BadNumber>& bad,
-                                        const TPointLine* line, const TPointListReader& reader) {
-    const std::string& file = reader.Path();
-    const std::uint64_t lineNumber = reader.LinesRead();
+                                        const TPointLineView& line, const std::string& file,
+                                        std::uint64_t lineNumber,
+                                        std::span<const std::size_t> droppedCarriageReturns) {
     if (bad)
         return TLineRefusal{std::string(profile.Texts.MsgBadNumber),
-                            BadNumberDetail(*bad, file, lineNumber, reader.DroppedCarriageReturns())};
-    if (!PassesSystemTest(profile, line->Y))
+                            BadNumberDetail(*bad, file, lineNumber, droppedCarriageReturns)};
+    if (!PassesSystemTest(profile, line.Y))
         return TLineRefusal{std::string(profile.Texts.MsgWrongSystem),
-                            WrongSystemDetail(profile, line->Y, file, lineNumber)};
-    if (!InBox(profile, line->X, line->Y))
-        return TLineRefusal{std::string(profile.Texts.MsgOutsideCounty) + line->NumberText,
-                            OutsideDetail(profile, line->X, line->Y, file, lineNumber)};
+                            WrongSystemDetail(profile, line.Y, file, lineNumber)};
+    if (!InBox(profile, line.X, line.Y))
+        return TLineRefusal{std::string(profile.Texts.MsgOutsideCounty) + std::string(line.NumberText),
+                            OutsideDetail(profile, line.X, line.Y, file, lineNumber)};
     return std::nullopt;
 }
 
-// One block of accepted lines, their points and their images, and how the block ended.
-struct TBlock {
-    // Lines[0, Count) are the block's accepted lines; the slots beyond keep the memory of
-    // their strings, so that reading a block allocates nothing once the blocks have grown.
-    std::vector<TPointLine> Lines;
-    std::size_t Count = 0;
-    std::vector<TPlanePoint> Source;
-    std::vector<TPlanePoint> Target;
-    std::uint64_t FirstLine = 0;          // the input line number of Lines[0]
-    std::optional<TLineRefusal> Refusal;  // the line that ended the run
-    std::exception_ptr Failure;           // raised once the lines before it are written
-    bool InputEnded = false;
+// A surveying result must never hold "nan" or "inf": control data extreme enough to
+// give them (every weight 0, a sum overflowing) end the run at that point instead.
+std::exception_ptr NonFiniteResult(const std::string& inputPath, std::uint64_t lineNumber) {
+    TFileError failure(InvalidNumericInputCode, inputPath);
+    failure.Locate(TFileRole::Input, TFileStep::Convert);
+    failure.SetLine(lineNumber);
+    return std::make_exception_ptr(failure);
+}
 
-    bool IsLast() const { return Refusal.has_value() || Failure || InputEnded; }
+// Where an accepted line's number and remainder lie in the text of its block.
+struct TLineParts {
+    std::size_t LineBytes = 0;
+    std::size_t NumberBegin = 0, NumberLength = 0;
+    std::size_t RemainderBegin = 0, RemainderLength = 0;
+};
 
-    // Empty again, keeping the memory of the vectors.
+// What the lines of one unit gave: their result lines, or where and why the first of
+// them that ends the run did so.
+struct TUnitResult {
+    std::string Text;               // the result lines, CR LF ended, of the lines before Stop
+    bool FormatOnWrite = false;     // a long line among them: the lines are formatted as written
+    std::size_t Stop = kNoStop;     // the block's index of the line that ends the run
+    std::optional<TLineRefusal> Refusal;  // why, when the profile refuses it
+    std::exception_ptr Failure;           // or how it failed
+
     void Reset() {
-        Count = 0;
-        Source.clear();
-        Target.clear();
-        FirstLine = 0;
+        Text.clear();
+        FormatOnWrite = false;
+        Stop = kNoStop;
         Refusal.reset();
         Failure = nullptr;
-        InputEnded = false;
-    }
-
-    // Keeps the first count lines and ends the block with failure after them.
-    void EndWithFailure(std::size_t count, std::exception_ptr failure) {
-        Count = count;
-        Source.resize(count);
-        Target.resize(count);
-        Refusal.reset();
-        Failure = std::move(failure);
-    }
-
-    // The slot the next line is parsed into.
-    TPointLine& NextSlot() {
-        if (Count == Lines.size()) Lines.emplace_back();
-        return Lines[Count];
     }
 };
 
-// Reads, parses and checks lines into block until it holds capacity lines, the input
-// ends, a line fails or reading fails; or, once it holds the first block's size, as soon
-// as stopEarly says so. A read failure is kept in the block, behind the lines read
-// before it, which are still converted and written before it is raised.
+// Where the reader dropped a lone CR from a line of a block: the line's index in the
+// block and the offset in the line that the reader gave for it.
+struct TDroppedCarriageReturn {
+    std::uint32_t Line = 0;
+    std::uint32_t Offset = 0;
+};
+
+// One block of lines: their texts one after another as read, and, once converted, what
+// each unit of them gave and how the block ends.
+struct TBlock {
+    std::string Text;
+    std::vector<std::size_t> LineStarts;  // where each line begins in Text, and where the last ends
+    std::vector<TDroppedCarriageReturn> DroppedCarriageReturns;  // in the order of the lines
+    std::size_t Count = 0;                // lines read
+    std::uint64_t FirstLine = 0;          // the input line number of the first
+    std::optional<TLineRefusal> ReadRefusal;  // reading stopped at a line too long, after these
+    std::exception_ptr ReadFailure;           // reading failed after these
+    bool InputEnded = false;
+
+    // Filled by the conversion: of each line, where its parts lie and its image; of each
+    // unit, what it gave.
+    std::vector<TLineParts> Parts;
+    std::vector<TPlanePoint> Target;
+    std::vector<TUnitResult> Units;
+
+    // How the block ends, once converted: the lines that go into the result, and what ends
+    // the run after them, if anything does.
+    std::size_t Accepted = 0;
+    bool EndsRun = false;
+    std::optional<TLineRefusal> Refusal;
+    std::exception_ptr Failure;
+
+    bool ReadEnded() const { return ReadRefusal.has_value() || ReadFailure || InputEnded; }
+    // The memory the lines take as read, which the block sizes bound.
+    std::size_t TextBytes() const {
+        return Text.size() + DroppedCarriageReturns.size() * sizeof(TDroppedCarriageReturn);
+    }
+    // The offsets of the CRs dropped from line k, for the detail of a refused line.
+    std::vector<std::size_t> DroppedCarriageReturnsOf(std::size_t k) const {
+        const auto before = [](const TDroppedCarriageReturn& cr, std::size_t line) { return cr.Line < line; };
+        std::vector<std::size_t> offsets;
+        for (auto cr = std::lower_bound(DroppedCarriageReturns.begin(), DroppedCarriageReturns.end(), k, before);
+             cr != DroppedCarriageReturns.end() && cr->Line == k; ++cr)
+            offsets.push_back(cr->Offset);
+        return offsets;
+    }
+    std::size_t UnitCount() const { return (Count + kUnitLines - 1) / kUnitLines; }
+    std::string_view Line(std::size_t k) const {
+        return std::string_view(Text).substr(LineStarts[k], LineStarts[k + 1] - LineStarts[k]);
+    }
+    std::string_view Part(std::size_t begin, std::size_t length) const {
+        return std::string_view(Text).substr(begin, length);
+    }
+
+    // Empty again, keeping the memory of the vectors and of short texts.
+    void Reset() {
+        GiveBackLongText();
+        Text.clear();
+        LineStarts.assign(1, 0);
+        DroppedCarriageReturns.clear();
+        Count = 0;
+        FirstLine = 0;
+        ReadRefusal.reset();
+        ReadFailure = nullptr;
+        InputEnded = false;
+        Accepted = 0;
+        EndsRun = false;
+        Refusal.reset();
+        Failure = nullptr;
+    }
+
+    void GiveBackLongText() {
+        if (Text.capacity() > kKeptTextBytes) std::string().swap(Text);
+        if (DroppedCarriageReturns.capacity() * sizeof(TDroppedCarriageReturn) > kKeptTextBytes)
+            std::vector<TDroppedCarriageReturn>().swap(DroppedCarriageReturns);
+        for (TUnitResult& unit : Units)
+            if (unit.Text.capacity() > kKeptUnitBytes) std::string().swap(unit.Text);
+    }
+
+    // Room for what the conversion fills in.
+    void PrepareConversion() {
+        Parts.resize(Count);
+        Target.resize(Count);
+        if (Units.size() < UnitCount()) Units.resize(UnitCount());
+    }
+};
+
+// Reads lines into block, their texts as they are, until it holds capacity lines or
+// textBytes of text, the input ends, a line is too long or reading fails; or as soon
+// as stopNow says so, or, once it holds the first block's size, stopEarly. How reading
+// ended is kept in the block, behind the lines read before, which are still converted
+// and written before it counts.
 void ReadBlock(const TDirectionProfile& profile, TPointListReader& reader, std::size_t capacity,
-               const std::function<bool()>& stopEarly, TBlock& block) {
+               std::size_t textBytes, const std::function<bool()>& stopEarly,
+               const std::atomic<bool>* stopNow, TBlock& block) {
     block.Reset();
-    // Every line of a block is accepted, so the lines of a block are consecutive.
     block.FirstLine = reader.LinesRead() + 1;
-    std::string line;
-    while (block.Count < capacity) {
+    while (block.Count < capacity && block.TextBytes() < textBytes) {
+        if (stopNow != nullptr && stopNow->load(std::memory_order_relaxed)) return;
         if (block.Count >= kFirstBlockPoints && stopEarly && stopEarly()) return;
         try {
-            if (!reader.ReadLine(line)) {
-                block.InputEnded = true;
+            if (!reader.AppendLine(block.Text)) {
+                if (reader.LineTooLong())
+                    block.ReadRefusal = TLineRefusal{
+                        std::string(profile.Texts.MsgBadNumber),
+                        LineTooLongDetail(reader.File().Path(), reader.LinesRead() + 1, MaxLineBytes)};
+                else
+                    block.InputEnded = true;
                 return;
             }
         } catch (const TFileError&) {
-            block.Failure = std::current_exception();
+            block.ReadFailure = std::current_exception();
             return;
         }
-        TPointLine& parsed = block.NextSlot();
-        const std::optional<BadNumber> bad = ParsePointLineInto(line, parsed);
-        block.Refusal = LineRefusal(profile, bad, &parsed, reader);
-        if (block.Refusal) return;
-        block.Source.push_back({parsed.X, parsed.Y});
+        block.LineStarts.push_back(block.Text.size());
+        for (const std::size_t offset : reader.DroppedCarriageReturns())
+            block.DroppedCarriageReturns.push_back(
+                {static_cast<std::uint32_t>(block.Count), static_cast<std::uint32_t>(offset)});
         ++block.Count;
     }
 }
@@ -134,26 +241,121 @@ std::size_t NextBlockCapacity(std::uint64_t bytesRead, std::uint64_t inputSize, 
                                                static_cast<double>(kLargestBlockPoints)));
 }
 
-// A surveying result must never hold "nan" or "inf": control data extreme enough to
-// give them (every weight 0, a sum overflowing) end the run at that point instead.
-void EndAtFirstNonFinite(TBlock& block, const std::string& inputPath) {
-    const auto bad = std::find_if(block.Target.begin(), block.Target.end(), [](const TPlanePoint& p) {
-        return !std::isfinite(p.X) || !std::isfinite(p.Y);
-    });
-    if (bad == block.Target.end()) return;
-    const auto count = static_cast<std::size_t>(bad - block.Target.begin());
-    TFileError failure(InvalidNumericInputCode, inputPath);
-    failure.Locate(TFileRole::Input, TFileStep::Convert);
-    failure.SetLine(block.FirstLine + count);
-    block.EndWithFailure(count, std::make_exception_ptr(failure));
+// What the block being read may take of text, beside the block being converted.
+std::size_t NextBlockTextBytes(const TBlock& converted) {
+    if (converted.TextBytes() >= 2 * kBlockTextBytes) return 0;
+    return std::min(kBlockTextBytes, 2 * kBlockTextBytes - converted.TextBytes());
 }
 
+// What a conversion of blocks needs besides the block.
+struct TConversionContext {
+    const TDirectionProfile& Profile;
+    const TControlTable& Table;
+    const std::string& InputPath;
+    bool RootInRange;
+};
+
+// The work of a helper thread on one unit of block: each line parsed and checked as a
+// line-by-line run does, up to the first that the profile refuses; the points before it
+// converted, up to the first whose image is not finite; the lines before that formatted.
+void ConvertUnit(const TConversionContext& run, TBlock& block, std::size_t unit, std::atomic<bool>& stopFound) {
+    TUnitResult& result = block.Units[unit];
+    result.Reset();
+    const std::size_t first = unit * kUnitLines;
+    const std::size_t end = std::min(first + kUnitLines, block.Count);
+    try {
+        TPlanePoint in[kUnitLines];
+        TPlanePoint out[kUnitLines];
+        TPointLineView parsed;
+        std::size_t n = 0;
+        for (std::size_t k = first; k < end; ++k, ++n) {
+            const std::string_view line = block.Line(k);
+            const std::optional<BadNumber> bad = ParsePointLineView(line, parsed);
+            result.Refusal = LineRefusal(run.Profile, bad, parsed, run.InputPath, block.FirstLine + k,
+                                         bad ? block.DroppedCarriageReturnsOf(k) : std::vector<std::size_t>());
+            if (result.Refusal) {
+                result.Stop = k;
+                break;
+            }
+            const std::size_t lineStart = block.LineStarts[k];
+            auto offsetOf = [&](std::string_view part) {
+                return part.empty() ? lineStart : lineStart + static_cast<std::size_t>(part.data() - line.data());
+            };
+            block.Parts[k] = {line.size(), offsetOf(parsed.NumberText), parsed.NumberText.size(),
+                              offsetOf(parsed.Remainder), parsed.Remainder.size()};
+            in[n] = {parsed.X, parsed.Y};
+        }
+        if (n > 0) ConvertWithKernel(run.Profile.Params, run.Table, in, out, n, run.RootInRange);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!std::isfinite(out[i].X) || !std::isfinite(out[i].Y)) {
+                result.Stop = first + i;
+                result.Refusal.reset();
+                result.Failure = NonFiniteResult(run.InputPath, block.FirstLine + first + i);
+                n = i;
+                break;
+            }
+            block.Target[first + i] = out[i];
+            if (block.Parts[first + i].LineBytes > kCopiedLineBytes) result.FormatOnWrite = true;
+        }
+        if (!result.FormatOnWrite) {
+            for (std::size_t k = first; k < first + n; ++k) {
+                const TLineParts& parts = block.Parts[k];
+                AppendResultLine(result.Text, run.Profile, block.Part(parts.NumberBegin, parts.NumberLength),
+                                 block.Target[k].X, block.Target[k].Y,
+                                 block.Part(parts.RemainderBegin, parts.RemainderLength));
+                result.Text += "\r\n";
+            }
+        }
+    } catch (...) {
+        // Out of memory: raised as it would be on the run's thread, after the lines before.
+        result.Stop = first;
+        result.Refusal.reset();
+        result.Failure = std::current_exception();
+    }
+    if (result.Stop != kNoStop) stopFound.store(true, std::memory_order_relaxed);
+}
+
+// The block's ending, once converted: at the first line that a unit stopped at, else as
+// its reading ended.
+void FindEnding(TBlock& block) {
+    for (std::size_t u = 0; u < block.UnitCount(); ++u) {
+        TUnitResult& unit = block.Units[u];
+        if (unit.Stop == kNoStop) continue;
+        block.Accepted = unit.Stop;
+        block.EndsRun = true;
+        block.Refusal = std::move(unit.Refusal);
+        block.Failure = unit.Failure;
+        return;
+    }
+    block.Accepted = block.Count;
+    block.EndsRun = block.ReadEnded();
+    block.Refusal = std::move(block.ReadRefusal);
+    block.Failure = block.ReadFailure;
+}
+
+// The result lines of the block's accepted lines, in order.
 void WriteBlock(const TDirectionProfile& profile, const TBlock& block, TResultWriter& writer) {
     std::string text;
-    for (std::size_t k = 0; k < block.Count; ++k) {
-        text.clear();
-        AppendResultLine(text, profile, block.Lines[k], block.Target[k].X, block.Target[k].Y);
-        writer.WriteLine(text);
+    for (std::size_t first = 0, u = 0; first < block.Accepted; first += kUnitLines, ++u) {
+        const TUnitResult& unit = block.Units[u];
+        if (!unit.FormatOnWrite) {
+            writer.WriteLines(unit.Text);
+            continue;
+        }
+        for (std::size_t k = first; k < std::min(first + kUnitLines, block.Accepted); ++k) {
+            const TLineParts& line = block.Parts[k];
+            const std::string_view number = block.Part(line.NumberBegin, line.NumberLength);
+            const std::string_view remainder = block.Part(line.RemainderBegin, line.RemainderLength);
+            text.clear();
+            if (line.LineBytes <= kCopiedLineBytes) {
+                AppendResultLine(text, profile, number, block.Target[k].X, block.Target[k].Y, remainder);
+                writer.WriteLine(text);
+            } else {
+                AppendResultLine(text, profile, {}, block.Target[k].X, block.Target[k].Y, {});
+                const std::string_view parts[] = {number, text, remainder};
+                writer.WriteLineParts(parts);
+            }
+        }
     }
 }
 
@@ -163,26 +365,34 @@ TConversionEnding ConvertLines(const TDirectionProfile& profile, const TControlT
                                TPointListReader& reader, TResultWriter& writer, IUserDialogs& dialogs,
                                unsigned threads) {
     const std::uint64_t inputSize = reader.File().Size();
+    // Every point converted has passed the box, whose coordinates the kernel's own
+    // square root takes, so only the table decides.
+    const TConversionContext run{profile, table, reader.File().Path(), PrepareKernel(table, {})};
     TConversionThreads helpers((threads == 0 ? AllCoresThreadCount() : threads) - 1);
     TBlock written, current, next;  // written: converted, its lines not yet in the result
-    ReadBlock(profile, reader, kFirstBlockPoints, nullptr, current);
+    ReadBlock(profile, reader, kFirstBlockPoints, kBlockTextBytes, nullptr, nullptr, current);
     std::uint64_t linesRead = current.Count;
     TConversionEnding ending;
     for (;;) {
-        current.Target.resize(current.Source.size());
+        current.PrepareConversion();
         {
-            TPointConversion converting(profile.Params, table, current.Source, current.Target, helpers);
+            std::atomic<bool> stopFound{false};
+            TUnitWork converting(
+                current.UnitCount(), [&](std::size_t unit) { ConvertUnit(run, current, unit, stopFound); },
+                helpers);
             WriteBlock(profile, written, writer);
-            ending.PointsConverted += written.Count;
-            if (!current.IsLast())
+            ending.PointsConverted += written.Accepted;
+            written.GiveBackLongText();
+            if (!current.ReadEnded())
                 ReadBlock(profile, reader, NextBlockCapacity(reader.BytesConsumed(), inputSize, linesRead),
-                          [&converting] { return converting.AllPointsTaken(); }, next);
+                          NextBlockTextBytes(current), [&converting] { return converting.AllUnitsTaken(); },
+                          &stopFound, next);
             converting.Finish();
         }
-        EndAtFirstNonFinite(current, reader.File().Path());
-        if (current.IsLast()) {
+        FindEnding(current);
+        if (current.EndsRun) {
             WriteBlock(profile, current, writer);
-            ending.PointsConverted += current.Count;
+            ending.PointsConverted += current.Accepted;
             if (current.Failure) std::rethrow_exception(current.Failure);
             if (current.Refusal) {
                 ending.Refusal = std::move(current.Refusal->Message);

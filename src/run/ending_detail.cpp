@@ -156,6 +156,13 @@ TEndingDetail BadNumberDetail(const BadNumber& bad, const std::string& file, std
     return {file, line, text};
 }
 
+TEndingDetail LineTooLongDetail(const std::string& file, std::uint64_t line, std::size_t limitBytes) {
+    std::string limit = std::to_string(limitBytes) + " bajtów";
+    constexpr std::size_t kMebibyte = std::size_t{1} << 20;
+    if (limitBytes % kMebibyte == 0) limit = std::to_string(limitBytes / kMebibyte) + " MiB";
+    return {file, line, "wiersz dłuższy niż " + limit};
+}
+
 TEndingDetail WrongSystemDetail(const TDirectionProfile& profile, double y, const std::string& file,
                                 std::uint64_t line) {
     const char* sign = profile.SystemTest == TSystemTest::EastingAtMost8000000 ? " > " : " < ";

@@ -38,6 +38,9 @@ std::string QuotedFieldText(std::string_view bytes);
 TEndingDetail BadNumberDetail(const BadNumber& bad, const std::string& file, std::uint64_t line,
                               std::span<const std::size_t> droppedCarriageReturns = {});
 
+// The line of file at line whose text is longer than limitBytes, the longest read.
+TEndingDetail LineTooLongDetail(const std::string& file, std::uint64_t line, std::size_t limitBytes);
+
 // The line whose easting y fails the profile's system test.
 TEndingDetail WrongSystemDetail(const TDirectionProfile& profile, double y, const std::string& file,
                                 std::uint64_t line);

@@ -4,19 +4,12 @@
 #include <cstdint>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include "platform/processors.h"
 #include "transformation/batch_kernel.h"
 
 namespace transformacja {
-
-namespace {
-
-// Points per unit of work handed to a thread: a multiple of the x86 lane counts, small
-// enough to balance the threads' loads, large enough that taking one costs nothing.
-constexpr std::size_t UnitPoints = 16;
-
-}  // namespace
 
 TConversionThreads::TConversionThreads(unsigned count) {
     threads_.reserve(count);
@@ -37,7 +30,7 @@ TConversionThreads::~TConversionThreads() {
     for (std::thread& t : threads_) t.join();
 }
 
-// The loop of one thread: each conversion begun is served once, by every thread.
+// The loop of one thread: each work begun is served once, by every thread.
 void TConversionThreads::Serve() {
     std::uint64_t served = 0;
     std::unique_lock lock(mutex_);
@@ -45,20 +38,19 @@ void TConversionThreads::Serve() {
         wake_.wait(lock, [&] { return stopping_ || round_ != served; });
         if (stopping_) return;
         served = round_;
-        TPointConversion* conversion = conversion_;
+        TUnitWork* work = work_;
         lock.unlock();
-        conversion->TakeUnits();
+        work->TakeUnits();
         lock.lock();
         if (--busy_ == 0) done_.notify_all();
     }
 }
 
-void TConversionThreads::Begin(TPointConversion& conversion) {
+void TConversionThreads::Begin(TUnitWork& work) {
     {
         std::lock_guard lock(mutex_);
-        if (conversion_ != nullptr)
-            throw std::logic_error("a conversion was begun on threads that serve another");
-        conversion_ = &conversion;
+        if (work_ != nullptr) throw std::logic_error("a conversion was begun on threads that serve another");
+        work_ = &work;
         if (threads_.empty()) return;
         busy_ = threads_.size();
         ++round_;
@@ -69,51 +61,57 @@ void TConversionThreads::Begin(TPointConversion& conversion) {
 void TConversionThreads::AwaitAll() {
     std::unique_lock lock(mutex_);
     done_.wait(lock, [&] { return busy_ == 0; });
-    conversion_ = nullptr;
+    work_ = nullptr;
 }
 
-TPointConversion::TPointConversion(const TPolynomialParams& params, const TControlTable& table,
-                                   std::span<const TPlanePoint> in, std::span<TPlanePoint> out,
-                                   TConversionThreads& helpers)
-    : params_(params), table_(table), in_(in.first(std::min(in.size(), out.size()))), out_(out),
-      helpers_(helpers) {
-    if (in_.empty()) {
+TUnitWork::TUnitWork(std::size_t units, std::function<void(std::size_t)> work, TConversionThreads& helpers)
+    : work_(std::move(work)), helpers_(helpers), units_(units) {
+    if (units_ == 0) {
         finished_ = true;
         return;
     }
-    rootInRange_ = PrepareKernel(table_, in_);
-    units_ = (in_.size() + UnitPoints - 1) / UnitPoints;
     helpers_.Begin(*this);
 }
 
-// Each point's result depends on that point alone, so which thread takes which unit
-// changes no bit of the output.
-void TPointConversion::TakeUnits() {
-    for (std::size_t u; (u = nextUnit_.fetch_add(1, std::memory_order_relaxed)) < units_;) {
-        const std::size_t first = u * UnitPoints;
-        ConvertWithKernel(params_, table_, in_.data() + first, out_.data() + first,
-                          std::min(UnitPoints, in_.size() - first), rootInRange_);
-    }
+// Which thread takes which unit changes nothing that a unit's work gives.
+void TUnitWork::TakeUnits() {
+    for (std::size_t u; (u = nextUnit_.fetch_add(1, std::memory_order_relaxed)) < units_;) work_(u);
 }
 
-void TPointConversion::Finish() {
+void TUnitWork::Finish() {
     if (finished_) return;
     TakeUnits();
     helpers_.AwaitAll();
     finished_ = true;
 }
 
-TPointConversion::~TPointConversion() {
+TUnitWork::~TUnitWork() {
     if (finished_) return;
     nextUnit_.store(units_, std::memory_order_relaxed);
     helpers_.AwaitAll();
+}
+
+TPointConversion::TPointConversion(const TPolynomialParams& params, const TControlTable& table,
+                                   std::span<const TPlanePoint> in, std::span<TPlanePoint> out,
+                                   TConversionThreads& helpers)
+    : params_(params), table_(table), in_(in.first(std::min(in.size(), out.size()))), out_(out),
+      rootInRange_(!in_.empty() && PrepareKernel(table_, in_)),
+      work_((in_.size() + ConversionUnitPoints - 1) / ConversionUnitPoints,
+            [this](std::size_t unit) { ConvertUnit(unit); }, helpers) {}
+
+// Each point's result depends on that point alone, so which thread takes which unit
+// changes no bit of the output.
+void TPointConversion::ConvertUnit(std::size_t unit) {
+    const std::size_t first = unit * ConversionUnitPoints;
+    ConvertWithKernel(params_, table_, in_.data() + first, out_.data() + first,
+                      std::min(ConversionUnitPoints, in_.size() - first), rootInRange_);
 }
 
 void TransformPoints(const TPolynomialParams& params, const TControlTable& table,
                      std::span<const TPlanePoint> in, std::span<TPlanePoint> out,
                      unsigned threads) {
     if (threads == 0) threads = AllCoresThreadCount();
-    const std::size_t units = (std::min(in.size(), out.size()) + UnitPoints - 1) / UnitPoints;
+    const std::size_t units = (std::min(in.size(), out.size()) + ConversionUnitPoints - 1) / ConversionUnitPoints;
     TConversionThreads helpers(static_cast<unsigned>(std::min<std::size_t>(threads - 1, units > 0 ? units - 1 : 0)));
     TPointConversion(params, table, in, out, helpers).Finish();
 }

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <span>
 #include <thread>
@@ -24,10 +25,10 @@ void TransformPoints(const TPolynomialParams& params, const TControlTable& table
                      std::span<const TPlanePoint> in, std::span<TPlanePoint> out,
                      unsigned threads = 0);
 
-class TPointConversion;
+class TUnitWork;
 
-// Threads kept for a series of TPointConversions, so that each conversion only wakes
-// them instead of starting threads of its own. Serves one conversion at a time: a
+// Threads kept for a series of TUnitWorks (such as TPointConversions), so that each
+// only wakes them instead of starting threads of its own. Serves one at a time: a
 // second begun while one is under way is refused with std::logic_error.
 class TConversionThreads {
 public:
@@ -38,19 +39,49 @@ public:
     TConversionThreads& operator=(const TConversionThreads&) = delete;
 
 private:
-    friend class TPointConversion;
+    friend class TUnitWork;
     void Serve();
-    void Begin(TPointConversion& conversion);
+    void Begin(TUnitWork& work);
     void AwaitAll();
 
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable done_;
-    TPointConversion* conversion_ = nullptr;  // the one under way, until AwaitAll
+    TUnitWork* work_ = nullptr;               // the one under way, until AwaitAll
     std::uint64_t round_ = 0;                 // conversions begun
     std::size_t busy_ = 0;                    // threads not yet done with the current one
     bool stopping_ = false;
     std::vector<std::thread> threads_;
+};
+
+// Units of work 0 to units - 1 done on helper threads, each unit by one thread calling
+// work(unit), so that the calling thread can do other work first and then join in:
+// the helpers start at once, Finish has the calling thread take the units left and
+// returns when every unit is done. work must not throw; it and helpers must stay valid
+// until Finish or the destructor returns; the destructor of unfinished work takes no
+// more units and waits for those under way.
+class TUnitWork {
+public:
+    TUnitWork(std::size_t units, std::function<void(std::size_t)> work, TConversionThreads& helpers);
+    ~TUnitWork();
+    TUnitWork(const TUnitWork&) = delete;
+    TUnitWork& operator=(const TUnitWork&) = delete;
+
+    void Finish();
+
+    // True once every unit has been handed to a thread: from then on, joining in with
+    // Finish only waits.
+    bool AllUnitsTaken() const noexcept { return nextUnit_.load(std::memory_order_relaxed) >= units_; }
+
+private:
+    friend class TConversionThreads;
+    void TakeUnits();
+
+    std::function<void(std::size_t)> work_;
+    TConversionThreads& helpers_;
+    bool finished_ = false;
+    std::size_t units_ = 0;
+    std::atomic<std::size_t> nextUnit_{0};
 };
 
 // TransformPoints begun on helper threads, so that the calling thread can do other work
@@ -64,29 +95,29 @@ public:
     TPointConversion(const TPolynomialParams& params, const TControlTable& table,
                      std::span<const TPlanePoint> in, std::span<TPlanePoint> out,
                      TConversionThreads& helpers);
-    ~TPointConversion();
     TPointConversion(const TPointConversion&) = delete;
     TPointConversion& operator=(const TPointConversion&) = delete;
 
-    void Finish();
+    void Finish() { work_.Finish(); }
 
     // True once every point has been handed to a thread: from then on, joining in with
     // Finish only waits.
-    bool AllPointsTaken() const noexcept { return nextUnit_.load(std::memory_order_relaxed) >= units_; }
+    bool AllPointsTaken() const noexcept { return work_.AllUnitsTaken(); }
 
 private:
-    friend class TConversionThreads;
-    void TakeUnits();
+    void ConvertUnit(std::size_t unit);
 
     const TPolynomialParams& params_;
     const TControlTable& table_;
     std::span<const TPlanePoint> in_;
     std::span<TPlanePoint> out_;
-    TConversionThreads& helpers_;
     bool rootInRange_ = false;
-    bool finished_ = false;
-    std::size_t units_ = 0;
-    std::atomic<std::size_t> nextUnit_{0};
+    TUnitWork work_;
 };
+
+// Points per unit of work handed to a thread by TPointConversion: a multiple of the x86
+// lane counts, small enough to balance the threads' loads, large enough that taking one
+// costs nothing.
+inline constexpr std::size_t ConversionUnitPoints = 16;
 
 }  // namespace transformacja
