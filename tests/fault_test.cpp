@@ -857,6 +857,36 @@ TEST_F(FaultTest, ResultPathLongerThanPathMaxIsRefusedNeverCut) {
     EXPECT_EQ(names, std::vector<std::string>{name});
 }
 
+#ifndef _WIN32
+// Writes a result at path in folder dir through write, then closes it, with the
+// process's file size limited to limit bytes (none when negative) and SIGXFSZ ignored,
+// as the programs ignore it; the failure's text, empty when there was none.
+std::string WriteUnderFileSizeLimit(const TTempDir& dir, const std::string& path, long limit,
+                                    const std::function<void(TResultWriter&)>& write) {
+    WriteFile(dir / "in.txt", "x");
+    TSystemFile input(dir / "in.txt", TFileAccess::Read);
+    struct rlimit saved {}, limited {};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    limited = saved;
+    if (limit >= 0) limited.rlim_cur = static_cast<rlim_t>(limit);
+    auto* previous = ::signal(SIGXFSZ, SIG_IGN);
+    std::string failure;
+    {
+        TResultWriter writer(OpenResultFile(path, {input, input, dir / "dost20.bin"}));
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+        try {
+            write(writer);
+            writer.Close();
+        } catch (const TFileError& e) {
+            failure = e.what();
+        }
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, previous);
+    return failure;
+}
+#endif
+
 // A failed write leaves only the whole lines written before it, never part of one.
 TEST(ResultWriterFaults, FailedWriteIsCutBackToWholeLines) {
 #ifdef _WIN32
@@ -867,26 +897,9 @@ TEST(ResultWriterFaults, FailedWriteIsCutBackToWholeLines) {
     const std::string line(100, 'z');
     for (long limit : {0L, 150L, 70000L, 140000L}) {
         SCOPED_TRACE(limit);
-        WriteFile(dir / "in.txt", "x");
-        TSystemFile input(dir / "in.txt", TFileAccess::Read);
-        struct rlimit saved {}, limited {};
-        ::getrlimit(RLIMIT_FSIZE, &saved);
-        limited = saved;
-        limited.rlim_cur = static_cast<rlim_t>(limit);
-        auto* previous = ::signal(SIGXFSZ, SIG_IGN);
-        std::string failure;
-        {
-            TResultWriter writer(OpenResultFile(path, {input, input, dir / "dost20.bin"}));
-            ::setrlimit(RLIMIT_FSIZE, &limited);
-            try {
-                for (int i = 0; i < 2000; ++i) writer.WriteLine(line);
-                writer.Close();
-            } catch (const TFileError& e) {
-                failure = e.what();
-            }
-        }
-        ::setrlimit(RLIMIT_FSIZE, &saved);
-        ::signal(SIGXFSZ, previous);
+        const std::string failure = WriteUnderFileSizeLimit(dir, path, limit, [&](TResultWriter& writer) {
+            for (int i = 0; i < 2000; ++i) writer.WriteLine(line);
+        });
         EXPECT_EQ(failure, "Disk full");
         const std::string result = ReadFile(path);
         EXPECT_LE(result.size(), static_cast<std::size_t>(limit));
@@ -915,29 +928,12 @@ TEST(ResultWriterFaults, LongLinesInPartsAreCutBackToWholeLines) {
     for (int i = 0; i < 12; ++i) lines.push_back(i % 3 == 2 ? longLine + "\r\n" : "7 short line\r\n");
     for (long limit : {-1L, 0L, 50L, 30000L, 150000L, 250000L, 400000L, 700000L}) {
         SCOPED_TRACE(limit);
-        WriteFile(dir / "in.txt", "x");
-        TSystemFile input(dir / "in.txt", TFileAccess::Read);
-        struct rlimit saved {}, limited {};
-        ::getrlimit(RLIMIT_FSIZE, &saved);
-        limited = saved;
-        if (limit >= 0) limited.rlim_cur = static_cast<rlim_t>(limit);
-        auto* previous = ::signal(SIGXFSZ, SIG_IGN);
-        std::string failure;
-        {
-            TResultWriter writer(OpenResultFile(path, {input, input, dir / "dost20.bin"}));
-            ::setrlimit(RLIMIT_FSIZE, &limited);
-            try {
-                for (int i = 0; i < 12; ++i) {
-                    if (i % 3 == 2) writer.WriteLineParts(parts);
-                    else writer.WriteLine("7 short line");
-                }
-                writer.Close();
-            } catch (const TFileError& e) {
-                failure = e.what();
+        const std::string failure = WriteUnderFileSizeLimit(dir, path, limit, [&](TResultWriter& writer) {
+            for (int i = 0; i < 12; ++i) {
+                if (i % 3 == 2) writer.WriteLineParts(parts);
+                else writer.WriteLine("7 short line");
             }
-        }
-        ::setrlimit(RLIMIT_FSIZE, &saved);
-        ::signal(SIGXFSZ, previous);
+        });
         const std::string result = ReadFile(path);
         std::string wholeLines;
         for (const std::string& line : lines) {
