@@ -6,12 +6,12 @@
 
 #include <algorithm>
 #include <clocale>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 
+#include "platform/system_file.h"
 #include "transformacja/application_title.h"
 #include "transformacja/main_window.h"
 #include "transformacja/qt_texts.h"
@@ -87,11 +87,7 @@ void AnswerWithoutWindow(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
-#ifdef SIGXFSZ
-    // A file-size limit (ulimit -f) would kill the program in the middle of a result
-    // line; ignored, the write fails with EFBIG and the run ends as on a full disk.
-    std::signal(SIGXFSZ, SIG_IGN);
-#endif
+    transformacja::WriteFailuresInsteadOfFileSizeSignal();
     AnswerWithoutWindow(argc, argv);
     QApplication application(argc, argv);
     // The boxes take their caption from the application name; the window's own

@@ -4,7 +4,6 @@
 // files of the current directory.
 
 #include <clocale>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +17,7 @@
 #include "platform/console.h"
 #include "platform/file_error.h"
 #include "platform/paths.h"
+#include "platform/system_file.h"
 #include "run/transformation_run.h"
 #include "transformacja_version.h"
 
@@ -128,11 +128,7 @@ int main(int argc, char** argv) {
     argc = console.ArgumentCount();
     argv = console.Arguments();
     std::setlocale(LC_ALL, "");
-#ifdef SIGXFSZ
-    // A file-size limit (ulimit -f) would kill the program in the middle of a result
-    // line; ignored, the write fails with EFBIG and the run ends as on a full disk.
-    std::signal(SIGXFSZ, SIG_IGN);
-#endif
+    transformacja::WriteFailuresInsteadOfFileSizeSignal();
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         std::fputs(kUsage, stdout);
         return ExitConverted;

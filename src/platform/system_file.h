@@ -23,6 +23,11 @@ enum class TFileAccess {
     WriteExclusive,
 };
 
+// Makes a write beyond the process's file-size limit (ulimit -f) fail as a full disk
+// does, where the system would otherwise kill the program in the middle of a result
+// line. Called once, first thing in main; nothing to do where there is no such limit.
+void WriteFailuresInsteadOfFileSizeSignal() noexcept;
+
 class TSystemFile {
 public:
     TSystemFile() = default;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <optional>
 #include <utility>
 
@@ -183,5 +184,10 @@ void TSystemFile::Close() {
 }
 
 void TSystemFile::Fail(TSystemErrorCode code) const { throw FileErrorFromSystemCode(code, path_); }
+
+void WriteFailuresInsteadOfFileSizeSignal() noexcept {
+    // Ignored, SIGXFSZ leaves the write to fail with EFBIG.
+    std::signal(SIGXFSZ, SIG_IGN);
+}
 
 }  // namespace transformacja

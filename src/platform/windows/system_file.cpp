@@ -198,4 +198,6 @@ void TSystemFile::Close() {
 
 void TSystemFile::Fail(TSystemErrorCode code) const { throw FileErrorFromSystemCode(code, path_); }
 
+void WriteFailuresInsteadOfFileSizeSignal() noexcept {}
+
 }  // namespace transformacja
