@@ -396,6 +396,11 @@ TEST_F(CliFilterTest, MillionPointsGiveTheFileModeBytesInMemoryThatDoesNotGrowWi
     constexpr long kMarginKiB = 16 * 1024;
     for (const auto& [name, peak] : peaks) {
         SCOPED_TRACE(name);
+        // No process runs in no memory: a zero is a peak the system did not report.
+        if (peak == 0 || small.PeakResidentKiB == 0) {
+            std::printf("[   NOTE   ] peak memory, %s: not reported by the system, not compared\n", name);
+            continue;
+        }
         std::printf("[   NOTE   ] peak memory, %s: %ld KiB for a million points, %ld KiB for a quarter million\n",
                     name, peak, small.PeakResidentKiB);
         EXPECT_LE(peak, small.PeakResidentKiB + kMarginKiB);

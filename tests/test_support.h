@@ -89,7 +89,7 @@ struct TProcessResult {
     int ExitStatus = -1;  // the exit code, or -1 when the child was killed by a signal
     std::string Out;      // standard output, unless it went to a file
     std::string Err;      // standard error
-    long PeakResidentKiB = 0;  // the child's largest resident set
+    long PeakResidentKiB = 0;  // the child's largest resident set; 0 when the system did not report it
 };
 
 // How to start a child process.

@@ -5,6 +5,7 @@
 // <psapi.h> builds on <windows.h>.
 #include <psapi.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <random>
@@ -136,6 +137,30 @@ constexpr int kStartAttempts = 5;
 // the test's time limit.
 constexpr DWORD kChildTimeLimitMs = 60'000;
 
+// The child's largest working set so far, in bytes; 0 when the system does not say.
+std::size_t PeakWorkingSet(HANDLE process) {
+    PROCESS_MEMORY_COUNTERS memory{};
+    memory.cb = sizeof memory;
+    return ::K32GetProcessMemoryInfo(process, &memory, sizeof memory) ? memory.PeakWorkingSetSize : 0;
+}
+
+// Waits for the child to end, at most kChildTimeLimitMs; false when it is still running.
+// Wine reads another process's memory counters from its Unix process, and reads zeros
+// once that has ended, so the peak is sampled while the child runs, every few
+// milliseconds, as well as at its end.
+bool WaitForChild(HANDLE process, std::size_t& peakWorkingSet) {
+    constexpr DWORD kSampleMs = 5;
+    const ULONGLONG deadline = ::GetTickCount64() + kChildTimeLimitMs;
+    for (;;) {
+        peakWorkingSet = std::max(peakWorkingSet, PeakWorkingSet(process));
+        if (::WaitForSingleObject(process, kSampleMs) == WAIT_OBJECT_0) {
+            peakWorkingSet = std::max(peakWorkingSet, PeakWorkingSet(process));
+            return true;
+        }
+        if (::GetTickCount64() >= deadline) return false;
+    }
+}
+
 // The name of the kind of object behind handle ("File", "Event", ...); "" when the
 // system does not say.
 std::wstring ObjectKind(HANDLE handle) {
@@ -219,7 +244,8 @@ TProcessResult RunProcess(const std::string& program, const std::vector<std::str
         ::Sleep(100 * attempt);
     }
     const THandle processHandle(process.hProcess), threadHandle(process.hThread);
-    if (::WaitForSingleObject(process.hProcess, kChildTimeLimitMs) != WAIT_OBJECT_0) {
+    std::size_t peakWorkingSet = 0;
+    if (!WaitForChild(process.hProcess, peakWorkingSet)) {
         ::TerminateProcess(process.hProcess, 1);
         ::WaitForSingleObject(process.hProcess, kChildTimeLimitMs);
         throw std::runtime_error(program + " did not end within " + std::to_string(kChildTimeLimitMs / 1000) +
@@ -227,13 +253,10 @@ TProcessResult RunProcess(const std::string& program, const std::vector<std::str
     }
     DWORD exitCode = 0;
     ::GetExitCodeProcess(process.hProcess, &exitCode);
-    PROCESS_MEMORY_COUNTERS memory{};
-    memory.cb = sizeof memory;
-    const bool measured = ::K32GetProcessMemoryInfo(process.hProcess, &memory, sizeof memory);
 
     TProcessResult result;
     result.ExitStatus = static_cast<int>(exitCode);
-    result.PeakResidentKiB = measured ? static_cast<long>(memory.PeakWorkingSetSize / 1024) : 0;
+    result.PeakResidentKiB = static_cast<long>(peakWorkingSet / 1024);
     if (streams.Output.empty()) result.Out = ReadFile(capture / "out");
     result.Err = ReadFile(capture / "err");
     return result;
