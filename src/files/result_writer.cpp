@@ -9,9 +9,8 @@ namespace transformacja {
 namespace {
 constexpr std::size_t kBufferSize = 1 << 16;
 
-// Written bytes handed to the disk while the run goes on, so that the sync on close has
-// little left to wait for.
-constexpr std::uint64_t kWriteBackBytes = 1 << 20;
+// Written bytes after which the background sync is asked again.
+constexpr std::uint64_t kSyncRequestBytes = 1 << 20;
 }  // namespace
 
 namespace {
@@ -115,9 +114,10 @@ void TResultWriter::Flush() {
     }
     written_ += unfinished_ + pending.size();
     unfinished_ = 0;
-    if (written_ - writtenBack_ >= kWriteBackBytes) {
-        file_.StartWriteBack(writtenBack_, written_);
-        writtenBack_ = written_;
+    // Only a regular file has a disk to force bytes to.
+    if (start_ && written_ - syncRequested_ >= kSyncRequestBytes) {
+        sync_.Request();
+        syncRequested_ = written_;
     }
     pending.clear();
     buffer_.swap(pending);
@@ -127,6 +127,7 @@ TResultWriter::~TResultWriter() {
     if (!file_.IsOpen()) return;
     try {
         Flush();
+        sync_.Finish();
         file_.Sync();
     } catch (const TFileError&) {
         // The failure that ended the run is the one reported.
@@ -137,6 +138,7 @@ void TResultWriter::Close() {
     if (!file_.IsOpen()) return;
     LocateFailure(TFileRole::Result, TFileStep::Write, [this] {
         Flush();
+        sync_.Finish();
         file_.Sync();
     });
     LocateFailure(TFileRole::Result, TFileStep::Close, [this] { file_.Close(); });

@@ -1,6 +1,7 @@
 #pragma once
 // The result file: text lines ended by CR LF, buffered, written out when the buffer
-// fills and when the file is closed.
+// fills and when the file is closed, and forced to the disk on a thread of its own as
+// they are written (a regular file; not a pipe or a terminal).
 
 #include <cstdint>
 #include <optional>
@@ -8,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/background_sync.h"
 #include "platform/system_file.h"
 
 namespace transformacja {
@@ -62,7 +64,8 @@ public:
     // what it holds and forces it to the disk, as far as the disk lets it, and closes
     // quietly.
     ~TResultWriter();
-    TResultWriter(TResultWriter&&) = default;
+    TResultWriter(const TResultWriter&) = delete;
+    TResultWriter& operator=(const TResultWriter&) = delete;
 
     const std::string& Path() const noexcept { return file_.Path(); }
 
@@ -74,7 +77,8 @@ private:
     std::optional<std::uint64_t> start_;  // where the run's bytes begin, when they may be cut
     std::uint64_t written_ = 0;      // bytes written, always whole lines
     std::uint64_t unfinished_ = 0;   // bytes written after those, of a line not yet ended
-    std::uint64_t writtenBack_ = 0;  // of these, bytes whose write to the disk has begun
+    std::uint64_t syncRequested_ = 0;  // of these, bytes the background sync was last asked for
+    TBackgroundSync sync_{file_};
 };
 
 }  // namespace transformacja

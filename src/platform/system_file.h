@@ -71,10 +71,8 @@ public:
     // Cuts the file back to size bytes as far as the system lets it, raising nothing:
     // for undoing part of a line after a failed write.
     void TruncateQuietly(std::uint64_t size) noexcept;
-    // Starts writing the bytes [from, to) to the disk without waiting for them; only a
-    // hint, Sync does the work and reports errors.
-    void StartWriteBack(std::uint64_t from, std::uint64_t to) noexcept;
-    // Forces written data to the disk.
+    // Forces written data to the disk. May be called on another thread while this one
+    // writes.
     void Sync();
     // Closes the file, raising a failure the system reports at the close.
     void Close();

@@ -162,15 +162,6 @@ void TSystemFile::TruncateQuietly(std::uint64_t size) noexcept {
     (void)::ftruncate(fd_, static_cast<off_t>(size));
 }
 
-void TSystemFile::StartWriteBack(std::uint64_t from, std::uint64_t to) noexcept {
-#ifdef __linux__
-    (void)::sync_file_range(fd_, static_cast<off_t>(from), static_cast<off_t>(to - from), SYNC_FILE_RANGE_WRITE);
-#else
-    (void)from;
-    (void)to;
-#endif
-}
-
 void TSystemFile::Sync() {
     // Devices and pipes cannot be synced; that is no failure of the data.
     if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) Fail(LastError());

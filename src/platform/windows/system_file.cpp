@@ -180,10 +180,6 @@ void TSystemFile::TruncateQuietly(std::uint64_t size) noexcept {
     if (::SetFilePointerEx(Handle(handle_), position, nullptr, FILE_BEGIN)) (void)::SetEndOfFile(Handle(handle_));
 }
 
-void TSystemFile::StartWriteBack(std::uint64_t, std::uint64_t) noexcept {
-    // Windows has no call that starts writing a range without waiting; Sync does it all.
-}
-
 void TSystemFile::Sync() {
     // Consoles and pipes hold nothing to force to a disk.
     if (!IsDiskFile(Handle(handle_))) return;
