@@ -1,6 +1,7 @@
 #include "transformation/conversion_threads.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <stdexcept>
 #include <system_error>
@@ -30,19 +31,46 @@ TConversionThreads::~TConversionThreads() {
     for (std::thread& t : threads_) t.join();
 }
 
+namespace {
+
+// How long a thread that has run out of work spins before it sleeps: longer than the
+// gap between two rounds of a run, short beside a round.
+constexpr auto kSpinTime = std::chrono::microseconds(500);
+
+// Spins until done() or kSpinTime has passed; true when done() came first.
+template <class Done>
+bool SpinUntil(Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + kSpinTime;
+    for (;;) {
+        for (int i = 0; i < 64; ++i) {
+            if (done()) return true;
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return done();
+    }
+}
+
+}  // namespace
+
 // The loop of one thread: each work begun is served once, by every thread.
 void TConversionThreads::Serve() {
     std::uint64_t served = 0;
-    std::unique_lock lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [&] { return stopping_ || round_ != served; });
-        if (stopping_) return;
-        served = round_;
-        TUnitWork* work = work_;
-        lock.unlock();
-        work->TakeUnits();
-        lock.lock();
-        if (--busy_ == 0) done_.notify_all();
+        const auto begun = [&] { return round_.load(std::memory_order_acquire) != served; };
+        if (!SpinUntil(begun)) {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [&] { return stopping_ || begun(); });
+            if (stopping_) return;
+        }
+        served = round_.load(std::memory_order_acquire);
+        work_->TakeUnits();
+        if (busy_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            // Under the lock, so that AwaitAll cannot miss it between its test and its wait.
+            std::lock_guard lock(mutex_);
+            done_.notify_all();
+        }
     }
 }
 
@@ -52,15 +80,19 @@ void TConversionThreads::Begin(TUnitWork& work) {
         if (work_ != nullptr) throw std::logic_error("a conversion was begun on threads that serve another");
         work_ = &work;
         if (threads_.empty()) return;
-        busy_ = threads_.size();
-        ++round_;
+        busy_.store(threads_.size(), std::memory_order_relaxed);
+        round_.fetch_add(1, std::memory_order_release);
     }
     wake_.notify_all();
 }
 
 void TConversionThreads::AwaitAll() {
-    std::unique_lock lock(mutex_);
-    done_.wait(lock, [&] { return busy_ == 0; });
+    const auto allDone = [this] { return busy_.load(std::memory_order_acquire) == 0; };
+    if (!SpinUntil(allDone)) {
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, allDone);
+    }
+    std::lock_guard lock(mutex_);
     work_ = nullptr;
 }
 

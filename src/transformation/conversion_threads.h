@@ -44,12 +44,16 @@ private:
     void Begin(TUnitWork& work);
     void AwaitAll();
 
+    // Rounds follow each other closely (a block's conversion, then the next), so a
+    // thread that is done first spins a short while on round_ or busy_ before it sleeps:
+    // waking a sleeping thread takes the system longer than that, and under Wine a round
+    // trip through its server for each thread of each round.
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable done_;
     TUnitWork* work_ = nullptr;               // the one under way, until AwaitAll
-    std::uint64_t round_ = 0;                 // conversions begun
-    std::size_t busy_ = 0;                    // threads not yet done with the current one
+    std::atomic<std::uint64_t> round_{0};     // conversions begun; changed under mutex_
+    std::atomic<std::size_t> busy_{0};        // threads not yet done with the current one
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };
