@@ -20,6 +20,17 @@ project_version() {
 # source tree and shared by every checkout of the machine.
 windows_cache() { echo "${TRANSFORMACJA_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/transformacja-windows}"; }
 
+# wine_environment [PREFIX]: exports the environment every Windows program here runs
+# under Wine in: the prefix PREFIX (default: $WINEPREFIX, else the shared one), 64-bit,
+# Wine's diagnostics off, and no Mono or Gecko (nothing here needs them, and their
+# installers would ask).
+wine_environment() {
+  export WINEPREFIX=${1:-${WINEPREFIX:-$(windows_cache)/wine-prefix}}
+  export WINEARCH=win64
+  export WINEDEBUG=${WINEDEBUG:--all}
+  export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+}
+
 # The toolchain file of every build for Windows: the project's and its libraries'.
 windows_toolchain() { echo "$transformacja_root/cmake/mingw-w64-x86_64.cmake"; }
 
