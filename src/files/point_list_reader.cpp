@@ -1,6 +1,7 @@
 #include "files/point_list_reader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -16,6 +17,26 @@ constexpr char kCtrlZ = 26;
 // written costs nothing, and no trail of ever larger copies is left in the heap, which
 // would keep the process's memory high long after the line is gone.
 constexpr std::size_t kLongLineBytes = std::size_t{1} << 20;
+
+// The first LF, CR or Ctrl-Z in [p, end), else end: eight bytes a step, since the C
+// library's memchr is a byte-by-byte loop on some systems (Wine's) and a line took three.
+const char* FindLineControl(const char* p, const char* end) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    constexpr std::uint64_t kHighs = 0x8080808080808080;
+    // Nonzero when a byte of word equals the byte of which pattern holds eight.
+    const auto holds = [](std::uint64_t word, std::uint64_t pattern) {
+        const std::uint64_t x = word ^ pattern;
+        return (x - kOnes) & ~x & kHighs;
+    };
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        if (holds(word, kOnes * '\n') | holds(word, kOnes * '\r') | holds(word, kOnes * kCtrlZ)) break;
+    }
+    for (; p < end; ++p)
+        if (*p == '\n' || *p == '\r' || *p == kCtrlZ) return p;
+    return end;
+}
 }  // namespace
 
 TPointListReader::TPointListReader(const std::string& path)
@@ -35,24 +56,14 @@ bool TPointListReader::FillBuffer() {
     return end_ > 0;
 }
 
-bool TPointListReader::AppendWithoutCarriageReturns(std::string& text, std::size_t lineStart,
-                                                    const char* begin, const char* end) {
-    // Usually the one CR is the last byte, of a CR LF line end: copy the runs between CRs.
-    for (;;) {
-        const auto* cr = static_cast<const char*>(std::memchr(begin, '\r', static_cast<std::size_t>(end - begin)));
-        const char* runEnd = cr != nullptr ? cr : end;
-        // Checked before appending, so that the line's memory never grows past the limit.
-        const auto run = static_cast<std::size_t>(runEnd - begin);
-        const std::size_t lineBytes = text.size() - lineStart;
-        if (run > MaxLineBytes - lineBytes) return false;
-        if (text.size() + run > text.capacity() && lineBytes >= kLongLineBytes)
-            text.reserve(lineStart + MaxLineBytes);
-        text.append(begin, runEnd);
-        if (cr == nullptr) return true;
-        if (droppedCarriageReturns_.size() < kNotedCarriageReturns)
-            droppedCarriageReturns_.push_back(text.size() - lineStart);
-        begin = cr + 1;
-    }
+bool TPointListReader::AppendRun(std::string& text, std::size_t lineStart, const char* begin, const char* end) {
+    // Checked before appending, so that the line's memory never grows past the limit.
+    const auto run = static_cast<std::size_t>(end - begin);
+    const std::size_t lineBytes = text.size() - lineStart;
+    if (run > MaxLineBytes - lineBytes) return false;
+    if (text.size() + run > text.capacity() && lineBytes >= kLongLineBytes) text.reserve(lineStart + MaxLineBytes);
+    text.append(begin, end);
+    return true;
 }
 
 bool TPointListReader::ReadLine(std::string& line) {
@@ -76,36 +87,41 @@ bool TPointListReader::AppendNextLine(std::string& text) {
         if (pos_ == end_ && !FillBuffer()) return true;  // last line without a line end
         const char* begin = buffer_.data() + pos_;
         const char* stop = buffer_.data() + end_;
-        const char* lineFeed =
-            static_cast<const char*>(std::memchr(begin, '\n', static_cast<std::size_t>(stop - begin)));
-        const char* segmentEnd = lineFeed != nullptr ? lineFeed : stop;
-        if (!skippingRest) {
-            const char* ctrlZ = static_cast<const char*>(
-                std::memchr(begin, kCtrlZ, static_cast<std::size_t>(segmentEnd - begin)));
-            if (!AppendWithoutCarriageReturns(text, lineStart, begin, ctrlZ != nullptr ? ctrlZ : segmentEnd)) {
-                lineTooLong_ = inputEnded_ = true;
-                text.resize(lineStart);
-                return false;
-            }
-            if (ctrlZ != nullptr) {
-                if (text.size() == lineStart) {
-                    inputEnded_ = true;
-                    pos_ = static_cast<std::size_t>(ctrlZ - buffer_.data());
-                    return false;
-                }
-                skippingRest = true;
-            }
+        const char* found = skippingRest ? static_cast<const char*>(std::memchr(begin, '\n', end_ - pos_))
+                                         : FindLineControl(begin, stop);
+        if (found == nullptr || found == stop) {
+            if (!skippingRest && !AppendRun(text, lineStart, begin, stop)) return RefuseLongLine(text, lineStart);
+            pos_ = end_;
+            continue;
         }
-        pos_ = static_cast<std::size_t>(segmentEnd - buffer_.data());
-        if (lineFeed != nullptr) {
-            ++pos_;
+        if (!skippingRest && !AppendRun(text, lineStart, begin, found)) return RefuseLongLine(text, lineStart);
+        pos_ = static_cast<std::size_t>(found - buffer_.data()) + 1;
+        if (*found == '\n') {
             // A CR with nothing of the line after it stood right before the LF: a line end.
             if (!skippingRest && !droppedCarriageReturns_.empty() &&
                 droppedCarriageReturns_.back() == text.size() - lineStart)
                 droppedCarriageReturns_.pop_back();
             return true;
         }
+        if (*found == '\r') {
+            if (droppedCarriageReturns_.size() < kNotedCarriageReturns)
+                droppedCarriageReturns_.push_back(text.size() - lineStart);
+            continue;
+        }
+        // A Ctrl-Z: the end of the input where a line would begin, else the end of this line's text.
+        if (text.size() == lineStart) {
+            inputEnded_ = true;
+            --pos_;
+            return false;
+        }
+        skippingRest = true;
     }
+}
+
+bool TPointListReader::RefuseLongLine(std::string& text, std::size_t lineStart) {
+    lineTooLong_ = inputEnded_ = true;
+    text.resize(lineStart);
+    return false;
 }
 
 }  // namespace transformacja

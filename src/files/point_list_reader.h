@@ -61,8 +61,8 @@ public:
 private:
     bool FillBuffer();
     bool AppendNextLine(std::string& text);
-    bool AppendWithoutCarriageReturns(std::string& text, std::size_t lineStart, const char* begin,
-                                      const char* end);
+    bool AppendRun(std::string& text, std::size_t lineStart, const char* begin, const char* end);
+    bool RefuseLongLine(std::string& text, std::size_t lineStart);
 
     TSystemFile file_;
     std::vector<char> buffer_;
