@@ -280,21 +280,28 @@ TEST_F(BatchKernelTest, ForcedTargetsReportTheirLanes) {
     EXPECT_EQ(ActiveKernelTarget().Bits, KernelTargets().front().Bits);
 }
 
-TEST(ConversionThreads, SecondConversionOnBusyThreadsIsRefused) {
+// Two conversions may be under way at once, the second served as the threads finish the
+// first; a third is refused until the first is done.
+TEST(ConversionThreads, ThirdConversionOnBusyThreadsIsRefused) {
     const TDirectionProfile& profile = Profile1965To2000();
     const std::unique_ptr<TControlTable> table = VariedTable(profile, 50);
     const std::vector<TPlanePoint> points = TestPoints(profile, *table, 5000);
-    std::vector<TPlanePoint> first(points.size()), second(points.size());
+    const std::vector<TPlanePoint> expected = Reference(profile, *table, points);
+    std::vector<TPlanePoint> first(points.size()), second(points.size()), third(points.size());
     for (unsigned helperCount : {0u, 3u}) {
         SCOPED_TRACE(helperCount);
         TConversionThreads helpers(helperCount);
-        TPointConversion running(profile.Params, *table, points, first, helpers);
-        EXPECT_THROW(TPointConversion(profile.Params, *table, points, second, helpers), std::logic_error);
-        running.Finish();
-        ExpectSameBits(Reference(profile, *table, points), 0, first);
-        // Once the first has finished, the threads serve the next.
-        TPointConversion(profile.Params, *table, points, second, helpers).Finish();
-        ExpectSameBits(first, 0, second);
+        TPointConversion one(profile.Params, *table, points, first, helpers);
+        TPointConversion two(profile.Params, *table, points, second, helpers);
+        EXPECT_THROW(TPointConversion(profile.Params, *table, points, third, helpers), std::logic_error);
+        one.Finish();
+        // Once the first has finished, the threads take a third beside the second.
+        TPointConversion three(profile.Params, *table, points, third, helpers);
+        three.Finish();
+        two.Finish();
+        ExpectSameBits(expected, 0, first);
+        ExpectSameBits(expected, 0, second);
+        ExpectSameBits(expected, 0, third);
     }
 }
 

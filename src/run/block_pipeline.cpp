@@ -1,11 +1,13 @@
 #include "run/block_pipeline.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <exception>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -132,6 +134,10 @@ struct TBlock {
     std::vector<TPlanePoint> Target;
     std::vector<TUnitResult> Units;
 
+    // Set by the conversion as soon as a unit stops at a line, so that the reading of the
+    // next block stops too.
+    std::atomic<bool> StopFound{false};
+
     // How the block ends, once converted: the lines that go into the result, and what ends
     // the run after them, if anything does.
     std::size_t Accepted = 0;
@@ -188,6 +194,7 @@ struct TBlock {
 
     // Room for what the conversion fills in.
     void PrepareConversion() {
+        StopFound.store(false, std::memory_order_relaxed);
         Parts.resize(Count);
         Target.resize(Count);
         if (Units.size() < UnitCount()) Units.resize(UnitCount());
@@ -258,7 +265,7 @@ struct TConversionContext {
 // The work of a helper thread on one unit of block: each line parsed and checked as a
 // line-by-line run does, up to the first that the profile refuses; the points before it
 // converted, up to the first whose image is not finite; the lines before that formatted.
-void ConvertUnit(const TConversionContext& run, TBlock& block, std::size_t unit, std::atomic<bool>& stopFound) {
+void ConvertUnit(const TConversionContext& run, TBlock& block, std::size_t unit) {
     TUnitResult& result = block.Units[unit];
     result.Reset();
     const std::size_t first = unit * kUnitLines;
@@ -312,7 +319,7 @@ void ConvertUnit(const TConversionContext& run, TBlock& block, std::size_t unit,
         result.Refusal.reset();
         result.Failure = std::current_exception();
     }
-    if (result.Stop != kNoStop) stopFound.store(true, std::memory_order_relaxed);
+    if (result.Stop != kNoStop) block.StopFound.store(true, std::memory_order_relaxed);
 }
 
 // The block's ending, once converted: at the first line that a unit stopped at, else as
@@ -359,6 +366,13 @@ void WriteBlock(const TDirectionProfile& profile, const TBlock& block, TResultWr
     }
 }
 
+// The conversion of block begun on the helpers, as work.
+void BeginConversion(const TConversionContext& run, TBlock& block, TConversionThreads& helpers,
+                     std::optional<TUnitWork>& work) {
+    block.PrepareConversion();
+    work.emplace(block.UnitCount(), [&run, &block](std::size_t unit) { ConvertUnit(run, block, unit); }, helpers);
+}
+
 }  // namespace
 
 TConversionEnding ConvertLines(const TDirectionProfile& profile, const TControlTable& table,
@@ -369,41 +383,53 @@ TConversionEnding ConvertLines(const TDirectionProfile& profile, const TControlT
     // square root takes, so only the table decides.
     const TConversionContext run{profile, table, reader.File().Path(), PrepareKernel(table, {})};
     TConversionThreads helpers((threads == 0 ? AllCoresThreadCount() : threads) - 1);
-    TBlock written, current, next;  // written: converted, its lines not yet in the result
-    ReadBlock(profile, reader, kFirstBlockPoints, kBlockTextBytes, nullptr, nullptr, current);
-    std::uint64_t linesRead = current.Count;
+    // The blocks take turns: one converted and not yet written, one being converted, one
+    // being read. A block's conversion is begun as soon as it is read, so that the helpers
+    // go on to it from the one before without waiting. The conversions are declared after
+    // the blocks, so that they end before the blocks they work on are gone.
+    std::array<TBlock, 3> blocks;
+    TBlock* written = &blocks[0];
+    TBlock* current = &blocks[1];
+    TBlock* next = &blocks[2];
+    std::array<std::optional<TUnitWork>, 2> works;
+    std::optional<TUnitWork>* converting = &works[0];  // current's
+    std::optional<TUnitWork>* queued = &works[1];      // next's, once it is read
+    ReadBlock(profile, reader, kFirstBlockPoints, kBlockTextBytes, nullptr, nullptr, *current);
+    std::uint64_t linesRead = current->Count;
+    BeginConversion(run, *current, helpers, *converting);
     TConversionEnding ending;
     for (;;) {
-        current.PrepareConversion();
-        {
-            std::atomic<bool> stopFound{false};
-            TUnitWork converting(
-                current.UnitCount(), [&](std::size_t unit) { ConvertUnit(run, current, unit, stopFound); },
-                helpers);
-            WriteBlock(profile, written, writer);
-            ending.PointsConverted += written.Accepted;
-            written.GiveBackLongText();
-            if (!current.ReadEnded())
-                ReadBlock(profile, reader, NextBlockCapacity(reader.BytesConsumed(), inputSize, linesRead),
-                          NextBlockTextBytes(current), [&converting] { return converting.AllUnitsTaken(); },
-                          &stopFound, next);
-            converting.Finish();
+        WriteBlock(profile, *written, writer);
+        ending.PointsConverted += written->Accepted;
+        written->GiveBackLongText();
+        if (!current->ReadEnded()) {
+            ReadBlock(profile, reader, NextBlockCapacity(reader.BytesConsumed(), inputSize, linesRead),
+                      NextBlockTextBytes(*current), [converting] { return (*converting)->AllUnitsTaken(); },
+                      &current->StopFound, *next);
+            // A block after a line that ends the run is never written.
+            if (!current->StopFound.load(std::memory_order_relaxed)) BeginConversion(run, *next, helpers, *queued);
         }
-        FindEnding(current);
-        if (current.EndsRun) {
-            WriteBlock(profile, current, writer);
-            ending.PointsConverted += current.Accepted;
-            if (current.Failure) std::rethrow_exception(current.Failure);
-            if (current.Refusal) {
-                ending.Refusal = std::move(current.Refusal->Message);
-                ending.RefusalDetail = std::move(current.Refusal->Detail);
+        (*converting)->Finish();
+        converting->reset();
+        FindEnding(*current);
+        if (current->EndsRun) {
+            queued->reset();
+            WriteBlock(profile, *current, writer);
+            ending.PointsConverted += current->Accepted;
+            if (current->Failure) std::rethrow_exception(current->Failure);
+            if (current->Refusal) {
+                ending.Refusal = std::move(current->Refusal->Message);
+                ending.RefusalDetail = std::move(current->Refusal->Detail);
             }
             return ending;
         }
-        linesRead += next.Count;
+        linesRead += next->Count;
         dialogs.ShowProgress(reader.BytesConsumed(), inputSize);
-        std::swap(written, current);
-        std::swap(current, next);
+        std::swap(converting, queued);
+        TBlock* const free = written;
+        written = current;
+        current = next;
+        next = free;
     }
 }
 

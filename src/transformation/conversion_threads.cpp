@@ -54,19 +54,22 @@ bool SpinUntil(Done done) {
 
 }  // namespace
 
-// The loop of one thread: each work begun is served once, by every thread.
+// The loop of one thread: each work begun is served once, by every thread, in the order
+// begun.
 void TConversionThreads::Serve() {
     std::uint64_t served = 0;
     for (;;) {
-        const auto begun = [&] { return round_.load(std::memory_order_acquire) != served; };
+        const auto begun = [&] { return begun_.load(std::memory_order_acquire) != served; };
         if (!SpinUntil(begun)) {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [&] { return stopping_ || begun(); });
-            if (stopping_) return;
+            if (!begun()) return;
         }
-        served = round_.load(std::memory_order_acquire);
-        work_->TakeUnits();
-        if (busy_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        // The work stays in its place until this thread has served it.
+        ++served;
+        TUnitWork& work = *works_[served % kQueuedWorks];
+        work.TakeUnits();
+        if (work.threadsLeft_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
             // Under the lock, so that AwaitAll cannot miss it between its test and its wait.
             std::lock_guard lock(mutex_);
             done_.notify_all();
@@ -77,23 +80,25 @@ void TConversionThreads::Serve() {
 void TConversionThreads::Begin(TUnitWork& work) {
     {
         std::lock_guard lock(mutex_);
-        if (work_ != nullptr) throw std::logic_error("a conversion was begun on threads that serve another");
-        work_ = &work;
-        if (threads_.empty()) return;
-        busy_.store(threads_.size(), std::memory_order_relaxed);
-        round_.fetch_add(1, std::memory_order_release);
+        const std::size_t slot = (begun_.load(std::memory_order_relaxed) + 1) % kQueuedWorks;
+        if (works_[slot] != nullptr)
+            throw std::logic_error("a conversion was begun on threads that serve two others");
+        works_[slot] = &work;
+        work.slot_ = slot;
+        work.threadsLeft_.store(threads_.size(), std::memory_order_relaxed);
+        begun_.fetch_add(1, std::memory_order_release);
     }
     wake_.notify_all();
 }
 
-void TConversionThreads::AwaitAll() {
-    const auto allDone = [this] { return busy_.load(std::memory_order_acquire) == 0; };
+void TConversionThreads::AwaitAll(TUnitWork& work) {
+    const auto allDone = [&work] { return work.threadsLeft_.load(std::memory_order_acquire) == 0; };
     if (!SpinUntil(allDone)) {
         std::unique_lock lock(mutex_);
         done_.wait(lock, allDone);
     }
     std::lock_guard lock(mutex_);
-    work_ = nullptr;
+    works_[work.slot_] = nullptr;
 }
 
 TUnitWork::TUnitWork(std::size_t units, std::function<void(std::size_t)> work, TConversionThreads& helpers)
@@ -113,14 +118,14 @@ void TUnitWork::TakeUnits() {
 void TUnitWork::Finish() {
     if (finished_) return;
     TakeUnits();
-    helpers_.AwaitAll();
+    helpers_.AwaitAll(*this);
     finished_ = true;
 }
 
 TUnitWork::~TUnitWork() {
     if (finished_) return;
     nextUnit_.store(units_, std::memory_order_relaxed);
-    helpers_.AwaitAll();
+    helpers_.AwaitAll(*this);
 }
 
 TPointConversion::TPointConversion(const TPolynomialParams& params, const TControlTable& table,

@@ -2,6 +2,7 @@
 // The batch kernel spread over threads: helper threads kept for a whole run and woken
 // for each block of points.
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -28,8 +29,10 @@ void TransformPoints(const TPolynomialParams& params, const TControlTable& table
 class TUnitWork;
 
 // Threads kept for a series of TUnitWorks (such as TPointConversions), so that each
-// only wakes them instead of starting threads of its own. Serves one at a time: a
-// second begun while one is under way is refused with std::logic_error.
+// only wakes them instead of starting threads of its own. Serves two at a time, in the
+// order they were begun, so that a second can be begun while the first is under way and
+// the threads go on to it without waiting; a third begun before the first is done is
+// refused with std::logic_error.
 class TConversionThreads {
 public:
     // Starts count threads, or as many as the system gives.
@@ -40,20 +43,21 @@ public:
 
 private:
     friend class TUnitWork;
+    static constexpr std::size_t kQueuedWorks = 2;
+
     void Serve();
     void Begin(TUnitWork& work);
-    void AwaitAll();
+    void AwaitAll(TUnitWork& work);
 
-    // Rounds follow each other closely (a block's conversion, then the next), so a
-    // thread that is done first spins a short while on round_ or busy_ before it sleeps:
-    // waking a sleeping thread takes the system longer than that, and under Wine a round
-    // trip through its server for each thread of each round.
+    // Works follow each other closely (a block's conversion, then the next), so a thread
+    // that is done first spins a short while before it sleeps: waking a sleeping thread
+    // takes the system longer than that, and under Wine a round trip through its server
+    // for each thread of each work.
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable done_;
-    TUnitWork* work_ = nullptr;               // the one under way, until AwaitAll
-    std::atomic<std::uint64_t> round_{0};     // conversions begun; changed under mutex_
-    std::atomic<std::size_t> busy_{0};        // threads not yet done with the current one
+    std::array<TUnitWork*, kQueuedWorks> works_{};  // work n at n % kQueuedWorks, until AwaitAll
+    std::atomic<std::uint64_t> begun_{0};           // works begun; changed under mutex_
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };
@@ -86,6 +90,8 @@ private:
     bool finished_ = false;
     std::size_t units_ = 0;
     std::atomic<std::size_t> nextUnit_{0};
+    std::atomic<std::size_t> threadsLeft_{0};  // helper threads yet to serve it
+    std::size_t slot_ = 0;                     // its place in the helpers' works_
 };
 
 // TransformPoints begun on helper threads, so that the calling thread can do other work
