@@ -128,8 +128,8 @@ struct TBlock {
     std::exception_ptr ReadFailure;           // reading failed after these
     bool InputEnded = false;
 
-    // Filled by the conversion: of each line, where its parts lie and its image; of each
-    // unit, what it gave.
+    // Filled by the conversion: of each line of a unit formatted as written, where its
+    // parts lie and its image; of each unit, what it gave.
     std::vector<TLineParts> Parts;
     std::vector<TPlanePoint> Target;
     std::vector<TUnitResult> Units;
@@ -271,6 +271,9 @@ void ConvertUnit(const TConversionContext& run, TBlock& block, std::size_t unit)
     const std::size_t first = unit * kUnitLines;
     const std::size_t end = std::min(first + kUnitLines, block.Count);
     try {
+        // The unit's parts and images stay on this thread's stack; the block keeps them
+        // only for a unit whose lines are formatted as they are written.
+        TLineParts parts[kUnitLines];
         TPlanePoint in[kUnitLines];
         TPlanePoint out[kUnitLines];
         TPointLineView parsed;
@@ -288,8 +291,8 @@ void ConvertUnit(const TConversionContext& run, TBlock& block, std::size_t unit)
             auto offsetOf = [&](std::string_view part) {
                 return part.empty() ? lineStart : lineStart + static_cast<std::size_t>(part.data() - line.data());
             };
-            block.Parts[k] = {line.size(), offsetOf(parsed.NumberText), parsed.NumberText.size(),
-                              offsetOf(parsed.Remainder), parsed.Remainder.size()};
+            parts[n] = {line.size(), offsetOf(parsed.NumberText), parsed.NumberText.size(),
+                        offsetOf(parsed.Remainder), parsed.Remainder.size()};
             in[n] = {parsed.X, parsed.Y};
         }
         if (n > 0) ConvertWithKernel(run.Profile.Params, run.Table, in, out, n, run.RootInRange);
@@ -301,15 +304,15 @@ void ConvertUnit(const TConversionContext& run, TBlock& block, std::size_t unit)
                 n = i;
                 break;
             }
-            block.Target[first + i] = out[i];
-            if (block.Parts[first + i].LineBytes > kCopiedLineBytes) result.FormatOnWrite = true;
+            if (parts[i].LineBytes > kCopiedLineBytes) result.FormatOnWrite = true;
         }
-        if (!result.FormatOnWrite) {
-            for (std::size_t k = first; k < first + n; ++k) {
-                const TLineParts& parts = block.Parts[k];
-                AppendResultLine(result.Text, run.Profile, block.Part(parts.NumberBegin, parts.NumberLength),
-                                 block.Target[k].X, block.Target[k].Y,
-                                 block.Part(parts.RemainderBegin, parts.RemainderLength));
+        if (result.FormatOnWrite) {
+            std::copy(parts, parts + n, block.Parts.begin() + static_cast<std::ptrdiff_t>(first));
+            std::copy(out, out + n, block.Target.begin() + static_cast<std::ptrdiff_t>(first));
+        } else {
+            for (std::size_t i = 0; i < n; ++i) {
+                AppendResultLine(result.Text, run.Profile, block.Part(parts[i].NumberBegin, parts[i].NumberLength),
+                                 out[i].X, out[i].Y, block.Part(parts[i].RemainderBegin, parts[i].RemainderLength));
                 result.Text += "\r\n";
             }
         }

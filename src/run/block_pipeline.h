@@ -8,6 +8,9 @@
 //   ...
 //   last     convert block n      write block n-1, join, write block n
 //
+// A block's conversion is begun as soon as it is read, so a helper done with its part
+// of block k goes on to block k + 1 without waiting for the others.
+//
 // A block ends at its size, at the end of the input, at a line that ends the run or at
 // a failure to read; what reaches the result, and when a failure is raised, is exactly
 // what a line-by-line conversion gives.
