@@ -92,8 +92,9 @@ struct TLineParts {
 };
 
 // What the lines of one unit gave: their result lines, or where and why the first of
-// them that ends the run did so.
-struct TUnitResult {
+// them that ends the run did so. A cache line of its own, since the units next to it are
+// filled by other threads at the same time.
+struct alignas(64) TUnitResult {
     std::string Text;               // the result lines, CR LF ended, of the lines before Stop
     bool FormatOnWrite = false;     // a long line among them: the lines are formatted as written
     std::size_t Stop = kNoStop;     // the block's index of the line that ends the run
