@@ -12,7 +12,10 @@
 
 namespace transformacja {
 
-TConversionThreads::TConversionThreads(unsigned count) {
+// Spinning pays only while every thread has a processor of its own: beyond that a
+// spinning thread takes the processor from one that has work (and under Wine from its
+// server, which starts the threads).
+TConversionThreads::TConversionThreads(unsigned count) : spin_(count < AllCoresThreadCount()) {
     threads_.reserve(count);
     try {
         for (unsigned t = 0; t < count; ++t)
@@ -60,7 +63,7 @@ void TConversionThreads::Serve() {
     std::uint64_t served = 0;
     for (;;) {
         const auto begun = [&] { return begun_.load(std::memory_order_acquire) != served; };
-        if (!SpinUntil(begun)) {
+        if (!(spin_ && SpinUntil(begun))) {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [&] { return stopping_ || begun(); });
             if (!begun()) return;
@@ -93,7 +96,7 @@ void TConversionThreads::Begin(TUnitWork& work) {
 
 void TConversionThreads::AwaitAll(TUnitWork& work) {
     const auto allDone = [&work] { return work.threadsLeft_.load(std::memory_order_acquire) == 0; };
-    if (!SpinUntil(allDone)) {
+    if (!(spin_ && SpinUntil(allDone))) {
         std::unique_lock lock(mutex_);
         done_.wait(lock, allDone);
     }

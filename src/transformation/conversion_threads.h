@@ -50,15 +50,16 @@ private:
     void AwaitAll(TUnitWork& work);
 
     // Works follow each other closely (a block's conversion, then the next), so a thread
-    // that is done first spins a short while before it sleeps: waking a sleeping thread
-    // takes the system longer than that, and under Wine a round trip through its server
-    // for each thread of each work.
+    // that is done first spins a short while before it sleeps, when there are processors
+    // enough: waking a sleeping thread takes the system longer than that, and under Wine a
+    // round trip through its server for each thread of each work.
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable done_;
     std::array<TUnitWork*, kQueuedWorks> works_{};  // work n at n % kQueuedWorks, until AwaitAll
     std::atomic<std::uint64_t> begun_{0};           // works begun; changed under mutex_
     bool stopping_ = false;
+    const bool spin_;  // whether a thread out of work spins before it sleeps
     std::vector<std::thread> threads_;
 };
 
