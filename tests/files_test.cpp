@@ -4,6 +4,7 @@
 #include <bit>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <clocale>
 #include <cmath>
 #include <filesystem>
@@ -11,7 +12,9 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <thread>
 
+#include "files/background_sync.h"
 #include "files/control_file.h"
 #include "files/point_line.h"
 #include "files/point_list_reader.h"
@@ -448,11 +451,41 @@ TEST(ResultWriter, LinesEndWithCrLfAndReachTheDiskOnClose) {
     const std::string path = dir / "wynik_2000.txt";
     TResultWriter writer(TSystemFile(path, TFileAccess::WriteExclusive));
     writer.WriteLine("a");
+    // Some MiB, so that the background sync runs beside the writes.
     const std::string big(100000, 'b');
-    writer.WriteLine(big);
+    std::string expected = "a\r\n";
+    for (int i = 0; i < 40; ++i) {
+        writer.WriteLine(big);
+        expected += big + "\r\n";
+    }
     writer.WriteLine("");
     writer.Close();
-    EXPECT_EQ(ReadFile(path), "a\r\n" + big + "\r\n\r\n");
+    EXPECT_EQ(ReadFile(path), expected + "\r\n");
+}
+
+TEST(BackgroundSync, FailedSyncIsRaisedByFinishAndByLaterRequests) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a closed file's sync fails only on POSIX systems";
+#endif
+    TTempDir dir;
+    TSystemFile file(dir / "wynik_2000.txt", TFileAccess::WriteExclusive);
+    TBackgroundSync sync(file);
+    file.Close();  // so that the sync on the background thread fails
+    // A request still pending at Finish is left to the caller's own last sync, so the
+    // requests go on until the thread has synced and failed (the bound is for a test
+    // gone wrong, not a timing).
+    bool raised = false;
+    for (const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+         !raised && std::chrono::steady_clock::now() < giveUp;) {
+        try {
+            sync.Request();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        } catch (const TFileError&) {
+            raised = true;
+        }
+    }
+    EXPECT_TRUE(raised);
+    EXPECT_THROW(sync.Finish(), TFileError);
 }
 
 TEST(ResultWriter, DeviceIsNoResultFile) {

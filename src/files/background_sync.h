@@ -29,7 +29,8 @@ public:
 
     // Waits for a sync under way, stops the thread and raises its failure, if any: on
     // Linux a file's write-back error is reported to one sync only, so a later sync of
-    // the caller's would not see it.
+    // the caller's would not see it. A request still pending is left to that sync of the
+    // caller's, which every writer makes last.
     void Finish();
 
 private:
