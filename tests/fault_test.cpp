@@ -860,10 +860,13 @@ TEST_F(FaultTest, ResultPathLongerThanPathMaxIsRefusedNeverCut) {
 #ifndef _WIN32
 // Writes a result at path in folder dir through write, then closes it, with the
 // process's file size limited to limit bytes (none when negative) and SIGXFSZ ignored,
-// as the programs ignore it; the failure's text, empty when there was none.
+// as the programs ignore it; the failure's text, empty when there was none. The file
+// holds oldResult before, which the writer empties.
 std::string WriteUnderFileSizeLimit(const TTempDir& dir, const std::string& path, long limit,
-                                    const std::function<void(TResultWriter&)>& write) {
+                                    const std::function<void(TResultWriter&)>& write,
+                                    const std::string& oldResult = "") {
     WriteFile(dir / "in.txt", "x");
+    WriteFile(path, oldResult);
     TSystemFile input(dir / "in.txt", TFileAccess::Read);
     struct rlimit saved {}, limited {};
     ::getrlimit(RLIMIT_FSIZE, &saved);
@@ -895,18 +898,25 @@ TEST(ResultWriterFaults, FailedWriteIsCutBackToWholeLines) {
     TTempDir dir;
     const std::string path = dir / "wynik.txt";
     const std::string line(100, 'z');
-    for (long limit : {0L, 150L, 70000L, 140000L}) {
-        SCOPED_TRACE(limit);
-        const std::string failure = WriteUnderFileSizeLimit(dir, path, limit, [&](TResultWriter& writer) {
-            for (int i = 0; i < 2000; ++i) writer.WriteLine(line);
-        });
-        EXPECT_EQ(failure, "Disk full");
-        const std::string result = ReadFile(path);
-        EXPECT_LE(result.size(), static_cast<std::size_t>(limit));
-        EXPECT_EQ(result.size() % (line.size() + 2), 0u);
-        EXPECT_EQ(result.find_first_not_of(line + "\r\n"), std::string::npos);
-        if (limit >= 140000) {
-            EXPECT_GT(result.size(), 0u);
+    // A long old result keeps the writer holding its lines while it is emptied: they go
+    // out in the same pieces as without one, and nothing of it stays.
+    for (const std::string& oldResult : {std::string(), std::string(std::size_t{16} << 20, 'o')}) {
+        SCOPED_TRACE(oldResult.size());
+        for (long limit : {0L, 150L, 70000L, 140000L}) {
+            SCOPED_TRACE(limit);
+            const std::string failure = WriteUnderFileSizeLimit(
+                dir, path, limit, [&](TResultWriter& writer) {
+                    for (int i = 0; i < 2000; ++i) writer.WriteLine(line);
+                },
+                oldResult);
+            EXPECT_EQ(failure, "Disk full");
+            const std::string result = ReadFile(path);
+            EXPECT_LE(result.size(), static_cast<std::size_t>(limit));
+            EXPECT_EQ(result.size() % (line.size() + 2), 0u);
+            EXPECT_EQ(result.find_first_not_of(line + "\r\n"), std::string::npos);
+            if (limit >= 140000) {
+                EXPECT_GT(result.size(), 0u);
+            }
         }
     }
 #endif

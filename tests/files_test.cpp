@@ -7,6 +7,7 @@
 #include <chrono>
 #include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -14,8 +15,8 @@
 #include <random>
 #include <thread>
 
-#include "files/background_sync.h"
 #include "files/control_file.h"
+#include "files/file_thread.h"
 #include "files/point_line.h"
 #include "files/point_list_reader.h"
 #include "files/result_line.h"
@@ -446,15 +447,18 @@ TEST(ResultLine, FormattedLineReparsesToTheSameFields) {
     EXPECT_EQ(std::get<TPointLine>(r).Remainder, original.Remainder);
 }
 
-TEST(ResultWriter, LinesEndWithCrLfAndReachTheDiskOnClose) {
+TEST(ResultWriter, OldBytesAreEmptiedAndTheLinesEndWithCrLfOnTheDiskOnClose) {
     TTempDir dir;
     const std::string path = dir / "wynik_2000.txt";
+    // An old result longer than the new one, whose emptying takes the system a while, and
+    // some MiB of lines, beyond what is held while it lasts, so that the lines go out both
+    // held and as written, and the sync runs beside the writes.
+    WriteFile(path, std::string(std::size_t{16} << 20, 'o'));
     TResultWriter writer(TSystemFile(path, TFileAccess::WriteExclusive));
     writer.WriteLine("a");
-    // Some MiB, so that the background sync runs beside the writes.
     const std::string big(100000, 'b');
     std::string expected = "a\r\n";
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 60; ++i) {
         writer.WriteLine(big);
         expected += big + "\r\n";
     }
@@ -463,14 +467,25 @@ TEST(ResultWriter, LinesEndWithCrLfAndReachTheDiskOnClose) {
     EXPECT_EQ(ReadFile(path), expected + "\r\n");
 }
 
-TEST(BackgroundSync, FailedSyncIsRaisedByFinishAndByLaterRequests) {
-#ifdef _WIN32
-    GTEST_SKIP() << "a closed file's sync fails only on POSIX systems";
-#endif
+TEST(FileThread, FailuresAreRaisedByTheWaitAndByFinish) {
     TTempDir dir;
-    TSystemFile file(dir / "wynik_2000.txt", TFileAccess::WriteExclusive);
-    TBackgroundSync sync(file);
-    file.Close();  // so that the sync on the background thread fails
+    {
+        SCOPED_TRACE("emptying");
+        TSystemFile file(dir / "a.txt", TFileAccess::WriteExclusive);
+        file.Close();  // so that the emptying on the thread fails
+        TFileThread thread(file);
+        thread.BeginEmptying();
+        EXPECT_THROW(thread.WaitUntilEmptied(), TFileError);
+        EXPECT_TRUE(thread.EmptyingEnded());
+        EXPECT_THROW(thread.Finish(), TFileError);
+    }
+#ifdef _WIN32
+    std::printf("[   NOTE   ] a closed file's sync fails only on POSIX systems: the sync's failure is left out\n");
+#else
+    SCOPED_TRACE("sync");
+    TSystemFile file(dir / "b.txt", TFileAccess::WriteExclusive);
+    TFileThread thread(file);
+    file.Close();  // so that the sync on the thread fails
     // A request still pending at Finish is left to the caller's own last sync, so the
     // requests go on until the thread has synced and failed (the bound is for a test
     // gone wrong, not a timing).
@@ -478,14 +493,15 @@ TEST(BackgroundSync, FailedSyncIsRaisedByFinishAndByLaterRequests) {
     for (const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
          !raised && std::chrono::steady_clock::now() < giveUp;) {
         try {
-            sync.Request();
+            thread.RequestSync();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         } catch (const TFileError&) {
             raised = true;
         }
     }
     EXPECT_TRUE(raised);
-    EXPECT_THROW(sync.Finish(), TFileError);
+    EXPECT_THROW(thread.Finish(), TFileError);
+#endif
 }
 
 TEST(ResultWriter, DeviceIsNoResultFile) {

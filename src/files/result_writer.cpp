@@ -9,8 +9,11 @@ namespace transformacja {
 namespace {
 constexpr std::size_t kBufferSize = 1 << 16;
 
-// Written bytes after which the background sync is asked again.
+// Written bytes after which a sync is asked for again.
 constexpr std::uint64_t kSyncRequestBytes = 1 << 20;
+
+// The most a writer holds while its file is emptied, after which it waits for it.
+constexpr std::size_t kHeldBytes = std::size_t{4} << 20;
 }  // namespace
 
 namespace {
@@ -34,7 +37,6 @@ TSystemFile OpenResultFile(const std::string& path, const TKeptFiles& kept) {
         // Opening does not empty it: the file must be known to be none of the kept ones first.
         TSystemFile result(path, TFileAccess::WriteExclusive);
         RefuseKeptFile(result, kept);
-        result.Truncate(0);
         return result;
     });
 }
@@ -50,18 +52,21 @@ TSystemFile OpenResultStream(const TKeptFiles& kept) {
 TResultWriter::TResultWriter(TSystemFile file)
     : file_(std::move(file)), start_(file_.IsStandardStream() ? file_.AppendingAt() : std::uint64_t{0}) {
     buffer_.reserve(kBufferSize + 256);
+    if (file_.IsStandardStream()) return;
+    LocateFailure(TFileRole::Result, TFileStep::Open, [this] { fileThread_.BeginEmptying(); });
+    holding_ = true;
 }
 
 void TResultWriter::WriteLine(std::string_view text) {
     buffer_ += text;
     buffer_ += "\r\n";
-    if (buffer_.size() >= kBufferSize) LocateFailure(TFileRole::Result, TFileStep::Write, [this] { Flush(); });
+    if (Pending() >= kBufferSize) LocateFailure(TFileRole::Result, TFileStep::Write, [this] { Flush(); });
 }
 
 void TResultWriter::WriteLines(std::string_view text) {
     // Written out where writing line by line would: after the line that fills the buffer.
-    while (buffer_.size() + text.size() >= kBufferSize) {
-        const std::size_t missing = kBufferSize - buffer_.size();
+    while (Pending() + text.size() >= kBufferSize) {
+        const std::size_t missing = kBufferSize - Pending();
         const std::size_t lineEnd = text.find('\n', missing - 1);
         if (lineEnd == std::string_view::npos) break;
         buffer_.append(text.substr(0, lineEnd + 1));
@@ -80,12 +85,13 @@ void TResultWriter::WriteLineParts(std::span<const std::string_view> parts) {
             }
             // What the buffer holds and the part go out as they would in one piece: a
             // failure cuts the file back to the whole lines written before.
+            EndHolding();
             WriteUnfinished(buffer_);
             buffer_.clear();
             WriteUnfinished(part);
         }
         buffer_ += "\r\n";
-        if (buffer_.size() >= kBufferSize || unfinished_ > 0) Flush();
+        if (Pending() >= kBufferSize || unfinished_ > 0) Flush();
     });
 }
 
@@ -100,34 +106,63 @@ void TResultWriter::WriteUnfinished(std::string_view bytes) {
 }
 
 void TResultWriter::Flush() {
-    if (buffer_.empty()) return;
+    if (Pending() == 0) return;
+    if (holding_) {
+        heldEnds_.push_back(buffer_.size());
+        if (buffer_.size() < kHeldBytes && !fileThread_.EmptyingEnded()) return;
+        EndHolding();
+        return;
+    }
     // The buffer is emptied first so that a failed write is not tried again on close.
     std::string pending;
     pending.swap(buffer_);
+    WriteOut(pending);
+    pending.clear();
+    buffer_.swap(pending);
+}
+
+void TResultWriter::EndHolding() {
+    if (!holding_) return;
+    holding_ = false;
+    // Taken out of the buffer first, so that after a failure nothing of them is written.
+    std::string held;
+    held.swap(buffer_);
+    std::vector<std::size_t> ends;
+    ends.swap(heldEnds_);
+    buffer_.reserve(kBufferSize + 256);
+    LocateFailure(TFileRole::Result, TFileStep::Open, [this] { fileThread_.WaitUntilEmptied(); });
+    std::size_t begin = 0;
+    for (const std::size_t end : ends) {
+        WriteOut(std::string_view(held).substr(begin, end - begin));
+        begin = end;
+    }
+    buffer_.append(held, begin);
+}
+
+void TResultWriter::WriteOut(std::string_view bytes) {
     try {
-        file_.WriteAll(pending.data(), pending.size());
+        file_.WriteAll(bytes.data(), bytes.size());
     } catch (const TFileError&) {
         // A write cut short by a full disk leaves part of a line, whose cut coordinate
         // could pass for a value; shortening a file frees space, so this succeeds.
         if (start_) file_.TruncateQuietly(*start_ + written_);
         throw;
     }
-    written_ += unfinished_ + pending.size();
+    written_ += unfinished_ + bytes.size();
     unfinished_ = 0;
     // Only a regular file has a disk to force bytes to.
     if (start_ && written_ - syncRequested_ >= kSyncRequestBytes) {
-        sync_.Request();
+        fileThread_.RequestSync();
         syncRequested_ = written_;
     }
-    pending.clear();
-    buffer_.swap(pending);
 }
 
 TResultWriter::~TResultWriter() {
     if (!file_.IsOpen()) return;
     try {
+        EndHolding();
         Flush();
-        sync_.Finish();
+        fileThread_.Finish();
         file_.Sync();
     } catch (const TFileError&) {
         // The failure that ended the run is the one reported.
@@ -137,8 +172,9 @@ TResultWriter::~TResultWriter() {
 void TResultWriter::Close() {
     if (!file_.IsOpen()) return;
     LocateFailure(TFileRole::Result, TFileStep::Write, [this] {
+        EndHolding();
         Flush();
-        sync_.Finish();
+        fileThread_.Finish();
         file_.Sync();
     });
     LocateFailure(TFileRole::Result, TFileStep::Close, [this] { file_.Close(); });
