@@ -214,16 +214,21 @@ BENCHMARK(BM_CommandLinePeakMemory)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// The lines of a list as a run parses them: in place, without copying their texts.
 void BM_ParsePointLine(benchmark::State& state) {
     const std::string text = PointList(1000);
-    std::vector<std::string> lines;
+    std::vector<std::string_view> lines;
     for (std::size_t start = 0; start < text.size();) {
         std::size_t end = text.find("\r\n", start);
-        lines.push_back(text.substr(start, end - start));
+        lines.push_back(std::string_view(text).substr(start, end - start));
         start = end + 2;
     }
+    TPointLineView parsed;
     for (auto _ : state) {
-        for (const std::string& line : lines) benchmark::DoNotOptimize(ParsePointLine(line));
+        for (std::string_view line : lines) {
+            benchmark::DoNotOptimize(ParsePointLineView(line, parsed));
+            benchmark::DoNotOptimize(parsed);
+        }
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * lines.size()));
 }

@@ -1,6 +1,7 @@
 // Control files, point-list reading and parsing, result lines and file failures.
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <charconv>
@@ -346,6 +347,42 @@ TEST(ConvertNumber, AgreesWithFromCharsOnRandomDecimals) {
     }
 }
 
+TEST(ParsePointLine, CoordinatesAgreeWithFromCharsOnRandomFields) {
+    // A line's coordinates are read in the pass that finds their ends, and their value
+    // taken by a shortcut where it is exact; this compares them, and fields on both sides
+    // of the shortcut (long, with an exponent, a comma, a sign), with the library's reading.
+    std::mt19937_64 random(20261231);
+    auto randomField = [&random] {
+        std::string digits;
+        const int digitCount = 1 + static_cast<int>(random() % 24);
+        for (int d = 0; d < digitCount; ++d) digits += static_cast<char>('0' + random() % 10);
+        const std::size_t pointAt = random() % (digits.size() + 2);
+        std::string field = random() % 3 == 0 ? (random() % 2 == 0 ? "-" : "+") : "";
+        if (pointAt > digits.size()) return field + digits;
+        field.append(digits, 0, pointAt).append(random() % 2 == 0 ? "." : ",").append(digits, pointAt);
+        if (random() % 5 == 0) field.append(random() % 2 == 0 ? "e" : "E").append(std::to_string(static_cast<int>(random() % 41) - 20));
+        return field;
+    };
+    auto fromChars = [](std::string field) {
+        if (field.starts_with('+')) field.erase(0, 1);
+        std::replace(field.begin(), field.end(), ',', '.');
+        double value = 0.0;
+        std::from_chars(field.data(), field.data() + field.size(), value);
+        return value;
+    };
+    TPointLineView parsed;
+    for (int k = 0; k < 100000; ++k) {
+        const std::string x = randomField(), y = randomField();
+        const std::string tail = random() % 2 == 0 ? "" : "  opis " + std::to_string(k);
+        std::string line = "P";
+        line.append(std::to_string(k)).append(" ").append(x).append(1 + random() % 2, ' ').append(y).append(tail);
+        ASSERT_FALSE(ParsePointLineView(line, parsed).has_value()) << line;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(parsed.X), std::bit_cast<std::uint64_t>(fromChars(x))) << line;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(parsed.Y), std::bit_cast<std::uint64_t>(fromChars(y))) << line;
+        ASSERT_EQ(parsed.Remainder, tail) << line;
+    }
+}
+
 // ---- result lines -------------------------------------------------------------------
 
 std::string Coordinate(double v) {
@@ -423,6 +460,26 @@ TEST(ResultLine, CoordinatesMatchDecimalRoundingOnRandomValues) {
         if (minus) expected.push_back('-');
         expected.append(digits);
         ASSERT_EQ(Coordinate(negative ? -magnitude : magnitude), expected) << magnitude;
+    }
+}
+
+TEST(ResultLine, LineHoldsTheCoordinatesAsWrittenAlone) {
+    // A line puts both coordinates together, by a way of its own; each must be written as
+    // alone, whatever the other is (a long or no number included).
+    std::mt19937_64 random(2000);
+    const double unusual[] = {1e20, -9007199254740992.0, std::numeric_limits<double>::quiet_NaN(),
+                              std::numeric_limits<double>::infinity(), -0.0};
+    auto randomValue = [&]() {
+        if (random() % 16 == 0) return unusual[random() % std::size(unusual)];
+        const double magnitude = std::ldexp(1.0 + static_cast<double>(random() >> 12) * 0x1p-52,
+                                            static_cast<int>(random() % 65) - 12);
+        return random() % 2 == 0 ? -magnitude : magnitude;
+    };
+    const TPointLine line{"P-7", 0, 0, " opis"};
+    for (int k = 0; k < 20000; ++k) {
+        const double x = randomValue(), y = randomValue();
+        const std::string expected = "P-7 " + Coordinate(x) + " " + Coordinate(y) + " " + " opis";
+        ASSERT_EQ(FormatResultLine(Profile1965To2000(), line, x, y), expected) << x << " " << y;
     }
 }
 

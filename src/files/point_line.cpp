@@ -28,13 +28,6 @@ std::string_view TrimControlAndSpaces(std::string_view s) {
     return s;
 }
 
-// Removes everything up to and including the first space, then any further spaces.
-std::string_view SkipField(std::string_view s) {
-    std::size_t space = s.find(' ');
-    if (space == std::string_view::npos) return s;
-    return s.substr(SkipSpaces(s, space + 1));
-}
-
 // The power of ten of the leading non-zero digit, roughly; only its sign is used, to tell
 // an overflow from an underflow. The exponent saturates far beyond any double.
 long long DecimalOrder(std::string_view intDigits, std::string_view fracDigits,
@@ -53,14 +46,16 @@ long long DecimalOrder(std::string_view intDigits, std::string_view fracDigits,
 // Whole numbers below 2^53 and powers of ten up to 10^22 are exact doubles, so a single
 // multiplication or division of the two is the correctly rounded value of the number.
 // Most coordinates, such as 5489342.125, take this way; the rest go through from_chars.
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr std::uint64_t kExactLimit = std::uint64_t{1} << 53;
+constexpr std::size_t kLargestPower = 22;
+// Digits that always fit 64 bits.
+constexpr std::size_t kMostExactDigits = 19;
+
 std::optional<double> ExactQuotient(std::string_view intDigits, std::string_view fracDigits,
                                     std::string_view expDigits, bool negativeExponent) {
-    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    constexpr std::uint64_t kExactLimit = std::uint64_t{1} << 53;
-    constexpr long long kLargestPower = 22;
-    if (intDigits.size() + fracDigits.size() > 19 || expDigits.size() > 3) return std::nullopt;
+    if (intDigits.size() + fracDigits.size() > kMostExactDigits || expDigits.size() > 3) return std::nullopt;
     std::uint64_t digits = 0;
     for (char c : intDigits) digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
     for (char c : fracDigits) digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
@@ -69,7 +64,8 @@ std::optional<double> ExactQuotient(std::string_view intDigits, std::string_view
     for (char c : expDigits) exponent = exponent * 10 + (c - '0');
     if (negativeExponent) exponent = -exponent;
     exponent -= static_cast<long long>(fracDigits.size());
-    if (exponent > kLargestPower || exponent < -kLargestPower) return std::nullopt;
+    constexpr auto kLargest = static_cast<long long>(kLargestPower);
+    if (exponent > kLargest || exponent < -kLargest) return std::nullopt;
     const double whole = static_cast<double>(digits);
     return exponent >= 0 ? whole * kPowersOfTen[exponent] : whole / kPowersOfTen[-exponent];
 }
@@ -140,6 +136,45 @@ std::optional<double> ConvertDecimal(std::string_view s, bool commaIsPoint) {
     return value;
 }
 
+// A coordinate field at the start of s, up to the first space or the end of s: where it
+// ends, and its value, with a full stop or a comma as the decimal point, when it is a
+// number.
+struct TCoordinateField {
+    std::size_t End = 0;
+    std::optional<double> Value;
+};
+
+// The field as nearly every list writes it is read in the same pass that looks for its
+// end: a sign, digits and a point, whose value ExactQuotient gives, by the same single
+// division. Anything else is left to the full reading.
+TCoordinateField ReadCoordinateField(std::string_view s) {
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+    std::uint64_t digits = 0;  // wraps beyond kMostExactDigits, which are refused below
+    std::size_t count = 0;
+    std::size_t fractionDigits = 0;
+    bool point = false;
+    for (; i < s.size() && s[i] != ' '; ++i) {
+        const unsigned digit = static_cast<unsigned char>(s[i]) - unsigned{'0'};
+        if (digit < 10) {
+            digits = digits * 10 + digit;
+            ++count;
+            fractionDigits += point ? 1 : 0;
+        } else if (!point && (s[i] == '.' || s[i] == ',')) {
+            point = true;
+        } else {
+            const std::size_t end = std::min(s.find(' ', i), s.size());
+            return {end, ConvertDecimal(s.substr(0, end), true)};
+        }
+    }
+    if (count == 0 || count > kMostExactDigits || digits >= kExactLimit || fractionDigits > kLargestPower)
+        return {i, ConvertDecimal(s.substr(0, i), true)};
+    const double whole = static_cast<double>(digits);
+    const double magnitude = fractionDigits == 0 ? whole : whole / kPowersOfTen[fractionDigits];
+    return {i, negative ? -magnitude : magnitude};
+}
+
 std::string KeptFieldText(std::string_view field) { return std::string(field.substr(0, BadFieldTextBytes)); }
 
 // Why the x of a line failed, told in the line's fields: afterNumber is the line after
@@ -182,32 +217,27 @@ TLineLook LookOfRefusedLine(std::string_view line, std::string_view numberText, 
 std::optional<BadNumber> ParseFields(std::string_view line, TPointLineView& result) {
     std::string_view s = TrimControlAndSpaces(line);
     const std::size_t numberEnd = s.find(' ');
-    result.NumberText = numberEnd != std::string_view::npos ? s.substr(0, numberEnd) : std::string_view();
-    s = SkipField(s);
+    const bool noSpace = numberEnd == std::string_view::npos;
+    result.NumberText = noSpace ? std::string_view() : s.substr(0, numberEnd);
+    if (!noSpace) s.remove_prefix(SkipSpaces(s, numberEnd + 1));
 
-    const std::size_t xEnd = s.find(' ');
-    const std::string_view xText = xEnd == std::string_view::npos ? std::string_view() : s.substr(0, xEnd);
-    std::optional<double> x = ConvertDecimal(xText, true);
-    if (!x) {
-        BadNumber bad = MissingOrBadX(s, numberEnd == std::string_view::npos);
+    // x is read only when a space, and so a y, follows it.
+    const TCoordinateField x = ReadCoordinateField(s);
+    if (x.End == s.size() || !x.Value) {
+        BadNumber bad = MissingOrBadX(s, noSpace);
         bad.Offset = static_cast<std::size_t>(s.data() - line.data());
         return bad;
     }
-    s = SkipField(s);
+    s.remove_prefix(SkipSpaces(s, x.End + 1));
 
-    const std::size_t yEnd = s.find(' ');
-    std::string_view yText = s;
-    result.Remainder = std::string_view();
-    if (yEnd != std::string_view::npos) {
-        yText = s.substr(0, yEnd);
-        result.Remainder = s.substr(yEnd);
-    }
-    std::optional<double> y = ConvertDecimal(yText, true);
-    if (!y)
+    const TCoordinateField y = ReadCoordinateField(s);
+    const std::string_view yText = s.substr(0, y.End);
+    result.Remainder = s.substr(y.End);
+    if (!y.Value)
         return BadNumber{TLineField::Y, yText.empty(), KeptFieldText(yText),
                          static_cast<std::size_t>(yText.data() - line.data())};
-    result.X = *x;
-    result.Y = *y;
+    result.X = *x.Value;
+    result.Y = *y.Value;
     return std::nullopt;
 }
 

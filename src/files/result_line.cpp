@@ -35,7 +35,53 @@ std::uint64_t RoundedThousandths(double magnitude) {
     return rest >= half ? whole + 1 : whole;
 }
 
-void AppendPadded(std::string& out, const char* text, std::size_t length) {
+// The most a coordinate takes of text: a sign, the digits of a whole number below 2^53
+// and three decimals.
+constexpr std::size_t kLongestFiniteText = 1 + 16 + 4;
+
+// The two digits of 0 to 99, for each value.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes the two digits of pair (below 100) before p; gives where they begin.
+char* PutDigitPair(char* p, unsigned pair) {
+    p -= 2;
+    p[0] = kDigitPairs[2 * pair];
+    p[1] = kDigitPairs[2 * pair + 1];
+    return p;
+}
+
+// Writes the finite v, |v| < 2^53, right-aligned in a field of kFieldWidth, ending at
+// end, padded with spaces; gives where the text begins. Digits are written from the
+// last, as they come out of the division.
+char* PutCoordinate(char* end, double v) {
+    const std::uint64_t thousandths = RoundedThousandths(std::fabs(v));
+    char* p = end;
+    const auto decimals = static_cast<unsigned>(thousandths % 1000);
+    p = PutDigitPair(p, decimals % 100);
+    *--p = static_cast<char>('0' + decimals / 100);
+    *--p = '.';
+    std::uint64_t whole = thousandths / 1000;
+    for (; whole >= 100; whole /= 100) p = PutDigitPair(p, static_cast<unsigned>(whole % 100));
+    if (whole >= 10)
+        p = PutDigitPair(p, static_cast<unsigned>(whole));
+    else
+        *--p = static_cast<char>('0' + whole);
+    if (std::signbit(v) && thousandths != 0) *--p = '-';
+    while (end - p < static_cast<std::ptrdiff_t>(kFieldWidth)) *--p = ' ';
+    return p;
+}
+
+bool TakesShortWay(double v) { return std::isfinite(v) && std::fabs(v) < kTwoPow53; }
+
+// Integers already (or not numbers): the three decimals are zeros and no rounding
+// happens, so the shortest exact fixed form serves.
+void AppendLongCoordinate(std::string& out, double v) {
+    char text[400];
+    const char* const end = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, 3).ptr;
+    const auto length = static_cast<std::size_t>(end - text);
     if (length < kFieldWidth) out.append(kFieldWidth - length, ' ');
     out.append(text, length);
 }
@@ -43,33 +89,30 @@ void AppendPadded(std::string& out, const char* text, std::size_t length) {
 }  // namespace
 
 void AppendCoordinate(std::string& out, double v) {
-    char text[400];
-    char* end = text;
-    if (!std::isfinite(v) || std::fabs(v) >= kTwoPow53) {
-        // Integers already (or not numbers): the three decimals are zeros and no
-        // rounding happens, so the shortest exact fixed form serves.
-        end = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, 3).ptr;
-        AppendPadded(out, text, static_cast<std::size_t>(end - text));
-        return;
-    }
-    std::uint64_t thousandths = RoundedThousandths(std::fabs(v));
-    if (std::signbit(v) && thousandths != 0) *end++ = '-';
-    end = std::to_chars(end, text + sizeof text, thousandths / 1000).ptr;
-    unsigned decimals = static_cast<unsigned>(thousandths % 1000);
-    *end++ = '.';
-    *end++ = static_cast<char>('0' + decimals / 100);
-    *end++ = static_cast<char>('0' + decimals / 10 % 10);
-    *end++ = static_cast<char>('0' + decimals % 10);
-    AppendPadded(out, text, static_cast<std::size_t>(end - text));
+    if (!TakesShortWay(v)) return AppendLongCoordinate(out, v);
+    char text[kLongestFiniteText];
+    char* const end = text + sizeof text;
+    const char* const begin = PutCoordinate(end, v);
+    out.append(begin, static_cast<std::size_t>(end - begin));
 }
 
 void AppendResultLine(std::string& out, const TDirectionProfile& profile, std::string_view numberText,
                       double xout, double yout, std::string_view remainder) {
     out += numberText;
     out += ' ';
-    AppendCoordinate(out, xout);
-    out += ' ';
-    AppendCoordinate(out, yout);
+    if (!TakesShortWay(xout) || !TakesShortWay(yout)) {
+        AppendCoordinate(out, xout);
+        out += ' ';
+        AppendCoordinate(out, yout);
+    } else {
+        // Both coordinates and the space between them, put together and added at once.
+        char text[2 * kLongestFiniteText + 1];
+        char* const end = text + sizeof text;
+        char* const yBegin = PutCoordinate(end, yout);
+        *(yBegin - 1) = ' ';
+        const char* const xBegin = PutCoordinate(yBegin - 1, xout);
+        out.append(xBegin, static_cast<std::size_t>(end - xBegin));
+    }
     if (profile.SpaceBeforeRemainder) out += ' ';
     out += remainder;
 }

@@ -263,6 +263,16 @@ struct TConversionContext {
     bool RootInRange;
 };
 
+// The text of lines [first, end) of block was read on another thread, and most likely
+// lies in another core's cache: asked for all at once, its cache lines come together,
+// not one after another as the parsing reaches them.
+void PrefetchText(const TBlock& block, std::size_t first, std::size_t end) {
+    constexpr std::size_t kCacheLineBytes = 64;
+    const char* const text = block.Text.data();
+    for (std::size_t at = block.LineStarts[first]; at < block.LineStarts[end]; at += kCacheLineBytes)
+        __builtin_prefetch(text + at);
+}
+
 // The work of a helper thread on one unit of block: each line parsed and checked as a
 // line-by-line run does, up to the first that the profile refuses; the points before it
 // converted, up to the first whose image is not finite; the lines before that formatted.
@@ -278,6 +288,7 @@ void ConvertUnit(const TConversionContext& run, TBlock& block, std::size_t unit)
         TPlanePoint in[kUnitLines];
         TPlanePoint out[kUnitLines];
         TPointLineView parsed;
+        PrefetchText(block, first, end);
         std::size_t n = 0;
         for (std::size_t k = first; k < end; ++k, ++n) {
             const std::string_view line = block.Line(k);
