@@ -16,6 +16,43 @@ project_version() {
   echo "$version"
 }
 
+# install_cmake_library WHAT PREFIX BUILD_DIR SOURCE_DIR [CMAKE_ARGS...]: configures,
+# builds and installs another project's CMake build, Release and static, from SOURCE_DIR
+# into PREFIX, saying so as WHAT; the marker PREFIX/.complete is written last, so that
+# a build cut short is done again, and a complete one is not.
+install_cmake_library() {
+  local what=$1 prefix=$2 build=$3 source=$4
+  shift 4
+  if [ -f "$prefix/.complete" ]; then return; fi
+  echo "$what: building into $prefix" >&2
+  rm -rf "$prefix" "$build"
+  cmake -S "$source" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+        -DBUILD_SHARED_LIBS=OFF "$@" >/dev/null
+  cmake --build "$build" -j"$(nproc)" >/dev/null
+  cmake --install "$build" >/dev/null
+  rm -rf "$build"
+  touch "$prefix/.complete"
+}
+
+# The source version of the libhwy-dev the builds compile against: the Highway built
+# from Debian's source for each system is that version.
+highway_version() { dpkg-query -W -f='${source:Version}' libhwy-dev; }
+
+# The options of every Highway build from Debian's source: the library alone, static.
+highway_cmake_options() {
+  printf '%s\n' -DHWY_FORCE_STATIC_LIBS=ON -DBUILD_TESTING=OFF -DHWY_ENABLE_TESTS=OFF \
+         -DHWY_ENABLE_EXAMPLES=OFF -DHWY_ENABLE_CONTRIB=OFF
+}
+
+# linux_configure PRESET [CMAKE_ARGS...]: configures the Linux build of PRESET against the
+# static Highway of scripts/build-highway.
+linux_configure() {
+  local preset=$1 highway
+  shift
+  highway=$("$transformacja_root/scripts/build-highway" | tail -n 1)
+  cmake --preset "$preset" -Dhwy_DIR="$highway/lib/cmake/hwy" "$@"
+}
+
 # The folder of the libraries built for Windows and the shared Wine prefix, outside the
 # source tree and shared by every checkout of the machine.
 windows_cache() { echo "${TRANSFORMACJA_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/transformacja-windows}"; }
