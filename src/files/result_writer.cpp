@@ -34,7 +34,8 @@ void RefuseKeptFile(const TSystemFile& result, const TKeptFiles& kept) {
 
 TSystemFile OpenResultFile(const std::string& path, const TKeptFiles& kept) {
     return LocateFailure(TFileRole::Result, TFileStep::Open, [&] {
-        // Opening does not empty it: the file must be known to be none of the kept ones first.
+        // Opening does not empty it: the file must be known to be none of the kept ones
+        // first, and the writer empties it on its file's thread.
         TSystemFile result(path, TFileAccess::WriteExclusive);
         RefuseKeptFile(result, kept);
         return result;
