@@ -43,31 +43,36 @@ long long DecimalOrder(std::string_view intDigits, std::string_view fracDigits,
     return -static_cast<long long>(lead) - 1 + exponent;
 }
 
-// Whole numbers below 2^53 and powers of ten up to 10^22 are exact doubles, so a single
-// multiplication or division of the two is the correctly rounded value of the number.
-// Most coordinates, such as 5489342.125, take this way; the rest go through from_chars.
-constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-constexpr std::uint64_t kExactLimit = std::uint64_t{1} << 53;
-constexpr std::size_t kLargestPower = 22;
 // Digits that always fit 64 bits.
 constexpr std::size_t kMostExactDigits = 19;
 
+// digits * 10^exponent, digits being the value of digitCount decimal digits, when one
+// multiplication or division gives it correctly rounded: whole numbers below 2^53 and
+// powers of ten up to 10^22 are exact doubles, so the single operation on the two is.
+// Most coordinates, such as 5489342.125, take this way; the rest go through from_chars.
+std::optional<double> ExactValue(std::uint64_t digits, std::size_t digitCount, long long exponent) {
+    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr std::uint64_t kExactLimit = std::uint64_t{1} << 53;
+    constexpr long long kLargestPower = 22;
+    if (digitCount > kMostExactDigits || digits >= kExactLimit) return std::nullopt;
+    if (exponent > kLargestPower || exponent < -kLargestPower) return std::nullopt;
+    const double whole = static_cast<double>(digits);
+    return exponent >= 0 ? whole * kPowersOfTen[exponent] : whole / kPowersOfTen[-exponent];
+}
+
 std::optional<double> ExactQuotient(std::string_view intDigits, std::string_view fracDigits,
                                     std::string_view expDigits, bool negativeExponent) {
-    if (intDigits.size() + fracDigits.size() > kMostExactDigits || expDigits.size() > 3) return std::nullopt;
+    const std::size_t digitCount = intDigits.size() + fracDigits.size();
+    if (digitCount > kMostExactDigits || expDigits.size() > 3) return std::nullopt;
     std::uint64_t digits = 0;
     for (char c : intDigits) digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
     for (char c : fracDigits) digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
-    if (digits >= kExactLimit) return std::nullopt;
     long long exponent = 0;
     for (char c : expDigits) exponent = exponent * 10 + (c - '0');
     if (negativeExponent) exponent = -exponent;
-    exponent -= static_cast<long long>(fracDigits.size());
-    constexpr auto kLargest = static_cast<long long>(kLargestPower);
-    if (exponent > kLargest || exponent < -kLargest) return std::nullopt;
-    const double whole = static_cast<double>(digits);
-    return exponent >= 0 ? whole * kPowersOfTen[exponent] : whole / kPowersOfTen[-exponent];
+    return ExactValue(digits, digitCount, exponent - static_cast<long long>(fracDigits.size()));
 }
 
 // ConvertNumber, where commaIsPoint lets a comma stand for the full stop.
@@ -145,13 +150,13 @@ struct TCoordinateField {
 };
 
 // The field as nearly every list writes it is read in the same pass that looks for its
-// end: a sign, digits and a point, whose value ExactQuotient gives, by the same single
-// division. Anything else is left to the full reading.
+// end: a sign, digits and a point, whose value ExactValue gives. Anything else is left to
+// the full reading.
 TCoordinateField ReadCoordinateField(std::string_view s) {
     std::size_t i = 0;
     bool negative = false;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-    std::uint64_t digits = 0;  // wraps beyond kMostExactDigits, which are refused below
+    std::uint64_t digits = 0;  // wraps beyond kMostExactDigits, which ExactValue refuses
     std::size_t count = 0;
     std::size_t fractionDigits = 0;
     bool point = false;
@@ -168,11 +173,10 @@ TCoordinateField ReadCoordinateField(std::string_view s) {
             return {end, ConvertDecimal(s.substr(0, end), true)};
         }
     }
-    if (count == 0 || count > kMostExactDigits || digits >= kExactLimit || fractionDigits > kLargestPower)
-        return {i, ConvertDecimal(s.substr(0, i), true)};
-    const double whole = static_cast<double>(digits);
-    const double magnitude = fractionDigits == 0 ? whole : whole / kPowersOfTen[fractionDigits];
-    return {i, negative ? -magnitude : magnitude};
+    const std::optional<double> magnitude =
+        count == 0 ? std::nullopt : ExactValue(digits, count, -static_cast<long long>(fractionDigits));
+    if (!magnitude) return {i, ConvertDecimal(s.substr(0, i), true)};
+    return {i, negative ? -*magnitude : *magnitude};
 }
 
 std::string KeptFieldText(std::string_view field) { return std::string(field.substr(0, BadFieldTextBytes)); }
