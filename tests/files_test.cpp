@@ -463,9 +463,10 @@ TEST(ResultLine, CoordinatesMatchDecimalRoundingOnRandomValues) {
     }
 }
 
-TEST(ResultLine, LineHoldsTheCoordinatesAsWrittenAlone) {
+TEST(ResultLine, LineHoldsTheCoordinatesAsWrittenAloneInAStringOrAFixedPlace) {
     // A line puts both coordinates together, by a way of its own; each must be written as
-    // alone, whatever the other is (a long or no number included).
+    // alone, whatever the other is (a long or no number included). A fixed place just
+    // large enough holds the same bytes; one a byte short says it is full.
     std::mt19937_64 random(2000);
     const double unusual[] = {1e20, -9007199254740992.0, std::numeric_limits<double>::quiet_NaN(),
                               std::numeric_limits<double>::infinity(), -0.0};
@@ -480,6 +481,15 @@ TEST(ResultLine, LineHoldsTheCoordinatesAsWrittenAlone) {
         const double x = randomValue(), y = randomValue();
         const std::string expected = "P-7 " + Coordinate(x) + " " + Coordinate(y) + " " + " opis";
         ASSERT_EQ(FormatResultLine(Profile1965To2000(), line, x, y), expected) << x << " " << y;
+        std::string room(expected.size() + 1, '#');
+        TFixedText place(room.data(), expected.size());
+        AppendResultLine(place, Profile1965To2000(), line.NumberText, x, y, line.Remainder);
+        ASSERT_FALSE(place.Full()) << x << " " << y;
+        ASSERT_EQ(place.Text(), expected) << x << " " << y;
+        ASSERT_EQ(room.back(), '#');
+        TFixedText shortPlace(room.data(), expected.size() - 1);
+        AppendResultLine(shortPlace, Profile1965To2000(), line.NumberText, x, y, line.Remainder);
+        ASSERT_TRUE(shortPlace.Full()) << x << " " << y;
     }
 }
 

@@ -127,6 +127,27 @@ TEST_F(RunTest, TwoRunsAndAnyThreadCountGiveIdenticalBytes) {
     EXPECT_EQ(std::count(first.begin(), first.end(), '\n'), 9000);
 }
 
+TEST_F(RunTest, ResultLinesLongerThanTheRoomTheirUnitHasAreWrittenWhole) {
+    // A correction so large near the points that every x comes out far beyond 2^53,
+    // written with all its digits: result lines much longer than the lines read, among
+    // lines of every length, over several blocks.
+    records65[4321].DX = 1e200;
+    WriteFile(base / "dost65.bin", EncodeControlFile(records65));
+    const std::string list = input / "punkty.txt";
+    std::string content, expected;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string line = std::to_string(i) + " " + std::to_string(5490000 + i * 11) + " " +
+                                 std::to_string(4709000 + i * 7) + " " + std::string(static_cast<std::size_t>(i % 40), 'o');
+        content += line + "\n";
+        expected += Expected(Profile1965To2000(), line);
+    }
+    WriteFile(list, content);
+    ASSERT_EQ(Run(Profile1965To2000(), list), "");
+    const std::string result = ReadFile(input / "wynik_2000.txt");
+    EXPECT_GT(result.size(), content.size() + 3000 * 100);
+    EXPECT_EQ(result, expected);
+}
+
 struct TRefusalCase {
     const char* name;
     std::string content;

@@ -78,7 +78,8 @@ bool TakesShortWay(double v) { return std::isfinite(v) && std::fabs(v) < kTwoPow
 
 // Integers already (or not numbers): the three decimals are zeros and no rounding
 // happens, so the shortest exact fixed form serves.
-void AppendLongCoordinate(std::string& out, double v) {
+template <class Out>
+void AppendLongCoordinate(Out& out, double v) {
     char text[400];
     const char* const end = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, 3).ptr;
     const auto length = static_cast<std::size_t>(end - text);
@@ -86,9 +87,8 @@ void AppendLongCoordinate(std::string& out, double v) {
     out.append(text, length);
 }
 
-}  // namespace
-
-void AppendCoordinate(std::string& out, double v) {
+template <class Out>
+void PutCoordinateText(Out& out, double v) {
     if (!TakesShortWay(v)) return AppendLongCoordinate(out, v);
     char text[kLongestFiniteText];
     char* const end = text + sizeof text;
@@ -96,14 +96,16 @@ void AppendCoordinate(std::string& out, double v) {
     out.append(begin, static_cast<std::size_t>(end - begin));
 }
 
-void AppendResultLine(std::string& out, const TDirectionProfile& profile, std::string_view numberText,
-                      double xout, double yout, std::string_view remainder) {
+// The one way a result line is laid out, into a string or a fixed place.
+template <class Out>
+void PutResultLine(Out& out, const TDirectionProfile& profile, std::string_view numberText, double xout,
+                   double yout, std::string_view remainder) {
     out += numberText;
     out += ' ';
     if (!TakesShortWay(xout) || !TakesShortWay(yout)) {
-        AppendCoordinate(out, xout);
+        PutCoordinateText(out, xout);
         out += ' ';
-        AppendCoordinate(out, yout);
+        PutCoordinateText(out, yout);
     } else {
         // Both coordinates and the space between them, put together and added at once.
         char text[2 * kLongestFiniteText + 1];
@@ -115,6 +117,20 @@ void AppendResultLine(std::string& out, const TDirectionProfile& profile, std::s
     }
     if (profile.SpaceBeforeRemainder) out += ' ';
     out += remainder;
+}
+
+}  // namespace
+
+void AppendCoordinate(std::string& out, double v) { PutCoordinateText(out, v); }
+
+void AppendResultLine(std::string& out, const TDirectionProfile& profile, std::string_view numberText,
+                      double xout, double yout, std::string_view remainder) {
+    PutResultLine(out, profile, numberText, xout, yout, remainder);
+}
+
+void AppendResultLine(TFixedText& out, const TDirectionProfile& profile, std::string_view numberText,
+                      double xout, double yout, std::string_view remainder) {
+    PutResultLine(out, profile, numberText, xout, yout, remainder);
 }
 
 void AppendResultLine(std::string& out, const TDirectionProfile& profile, const TPointLine& line,

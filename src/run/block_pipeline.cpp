@@ -7,6 +7,7 @@
 #include <exception>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -45,9 +46,21 @@ constexpr std::size_t kKeptTextBytes = 2 * kBlockTextBytes;
 constexpr std::size_t kCopiedLineBytes = std::size_t{64} << 10;
 
 // Lines that one thread parses, checks, converts and formats at a time, and the memory
-// a unit's result lines keep for the next block.
+// a unit's own result text keeps for the next block.
 constexpr std::size_t kUnitLines = ConversionUnitPoints;
 constexpr std::size_t kKeptUnitBytes = std::size_t{4} << 10;
+
+// The room a unit's result lines have in its block, beyond the bytes of its lines as
+// read, for each line: a result line takes the line end and the coordinates' fields of
+// 11 over the fields read, which is no more than 24 bytes for coordinates below 10^7
+// and 32 below 10^11. A unit whose lines take more keeps them in its own text.
+constexpr std::size_t kResultLineRoom = 32;
+constexpr std::size_t kCacheLineBytes = 64;
+
+// The memory of the units' result lines that a block keeps for the next: room for a
+// block of the largest text.
+constexpr std::size_t kKeptOutputBytes =
+    kKeptTextBytes + kLargestBlockPoints * (kResultLineRoom + kCacheLineBytes / kUnitLines);
 
 constexpr std::size_t kNoStop = std::numeric_limits<std::size_t>::max();
 
@@ -84,6 +97,13 @@ std::exception_ptr NonFiniteResult(const std::string& inputPath, std::uint64_t l
     return std::make_exception_ptr(failure);
 }
 
+constexpr std::size_t RoundUpToCacheLine(std::size_t at) {
+    return (at + kCacheLineBytes - 1) / kCacheLineBytes * kCacheLineBytes;
+}
+inline char* RoundUpToCacheLine(char* p) {
+    return p + (RoundUpToCacheLine(reinterpret_cast<std::uintptr_t>(p)) - reinterpret_cast<std::uintptr_t>(p));
+}
+
 // Where an accepted line's number and remainder lie in the text of its block.
 struct TLineParts {
     std::size_t LineBytes = 0;
@@ -95,15 +115,28 @@ struct TLineParts {
 // them that ends the run did so. A cache line of its own, since the units next to it are
 // filled by other threads at the same time.
 struct alignas(64) TUnitResult {
-    std::string Text;               // the result lines, CR LF ended, of the lines before Stop
+    // The result lines, CR LF ended, of the lines before Stop: TextBytes at the unit's
+    // place in the block's Output, or, when they outgrow it, in OwnText.
+    std::size_t TextBytes = 0;
+    bool TextIsOwn = false;
+    std::string OwnText;
     bool FormatOnWrite = false;     // a long line among them: the lines are formatted as written
+    // Of lines formatted as written: where the parts of each lie in the block's text, and
+    // its image. Kept by the unit, since they are rarely needed: room for every line of
+    // every block would be much of a run's memory.
+    std::vector<TLineParts> Parts;
+    std::vector<TPlanePoint> Target;
     std::size_t Stop = kNoStop;     // the block's index of the line that ends the run
     std::optional<TLineRefusal> Refusal;  // why, when the profile refuses it
     std::exception_ptr Failure;           // or how it failed
 
     void Reset() {
-        Text.clear();
+        TextBytes = 0;
+        TextIsOwn = false;
+        OwnText.clear();
         FormatOnWrite = false;
+        Parts.clear();
+        Target.clear();
         Stop = kNoStop;
         Refusal.reset();
         Failure = nullptr;
@@ -129,11 +162,12 @@ struct TBlock {
     std::exception_ptr ReadFailure;           // reading failed after these
     bool InputEnded = false;
 
-    // Filled by the conversion: of each line of a unit formatted as written, where its
-    // parts lie and its image; of each unit, what it gave.
-    std::vector<TLineParts> Parts;
-    std::vector<TPlanePoint> Target;
+    // Filled by the conversion: what each unit gave, and the units' result lines, each
+    // unit's at OutputAt(unit) up to the next one's. In one piece of memory, so that
+    // there is no allocation for each unit, nor its freeing, nor its pages.
     std::vector<TUnitResult> Units;
+    std::unique_ptr<char[]> Output;
+    std::size_t OutputBytes = 0;
 
     // Set by the conversion as soon as a unit stops at a line, so that the reading of the
     // next block stops too.
@@ -161,6 +195,23 @@ struct TBlock {
         return offsets;
     }
     std::size_t UnitCount() const { return (Count + kUnitLines - 1) / kUnitLines; }
+
+    // Where unit's result lines go in Output: with room for its lines as read and
+    // kResultLineRoom more for each, on cache lines of its own, since the units next to
+    // it are filled by other threads at the same time.
+    std::size_t OutputAt(std::size_t unit) const {
+        const std::size_t line = std::min(unit * kUnitLines, Count);
+        return RoundUpToCacheLine(LineStarts[line] + line * kResultLineRoom + unit * kCacheLineBytes);
+    }
+    char* OutputPlace(std::size_t unit) {
+        return RoundUpToCacheLine(Output.get()) + OutputAt(unit);
+    }
+    std::size_t OutputRoom(std::size_t unit) const { return OutputAt(unit + 1) - OutputAt(unit); }
+    std::string_view UnitText(std::size_t unit) const {
+        const TUnitResult& result = Units[unit];
+        if (result.TextIsOwn) return result.OwnText;
+        return {RoundUpToCacheLine(Output.get()) + OutputAt(unit), result.TextBytes};
+    }
     std::string_view Line(std::size_t k) const {
         return std::string_view(Text).substr(LineStarts[k], LineStarts[k + 1] - LineStarts[k]);
     }
@@ -190,15 +241,26 @@ struct TBlock {
         if (DroppedCarriageReturns.capacity() * sizeof(TDroppedCarriageReturn) > kKeptTextBytes)
             std::vector<TDroppedCarriageReturn>().swap(DroppedCarriageReturns);
         for (TUnitResult& unit : Units)
-            if (unit.Text.capacity() > kKeptUnitBytes) std::string().swap(unit.Text);
+            if (unit.OwnText.capacity() > kKeptUnitBytes) std::string().swap(unit.OwnText);
+        if (OutputBytes > kKeptOutputBytes) {
+            Output.reset();
+            OutputBytes = 0;
+        }
     }
 
     // Room for what the conversion fills in.
     void PrepareConversion() {
         StopFound.store(false, std::memory_order_relaxed);
-        Parts.resize(Count);
-        Target.resize(Count);
         if (Units.size() < UnitCount()) Units.resize(UnitCount());
+        // A cache line more, so that the places can start on one, and an eighth more, so
+        // that blocks of the same lines with a little more text do not each take the
+        // memory anew; it is not written here, so no page is taken before a unit fills it.
+        const std::size_t bytes = OutputAt(UnitCount()) + kCacheLineBytes;
+        if (bytes > OutputBytes) {
+            Output.reset();
+            OutputBytes = bytes + bytes / 8;
+            Output.reset(new char[OutputBytes]);
+        }
     }
 };
 
@@ -273,6 +335,17 @@ void PrefetchText(const TBlock& block, std::size_t first, std::size_t end) {
         __builtin_prefetch(text + at);
 }
 
+// The result lines, CR LF ended, of n lines of block whose parts and images are given.
+template <class Out>
+void PutResultLines(Out& text, const TDirectionProfile& profile, const TBlock& block, const TLineParts* parts,
+                    const TPlanePoint* images, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        AppendResultLine(text, profile, block.Part(parts[i].NumberBegin, parts[i].NumberLength), images[i].X,
+                         images[i].Y, block.Part(parts[i].RemainderBegin, parts[i].RemainderLength));
+        text += "\r\n";
+    }
+}
+
 // The work of a helper thread on one unit of block: each line parsed and checked as a
 // line-by-line run does, up to the first that the profile refuses; the points before it
 // converted, up to the first whose image is not finite; the lines before that formatted.
@@ -282,8 +355,8 @@ void ConvertUnit(const TConversionContext& run, TBlock& block, std::size_t unit)
     const std::size_t first = unit * kUnitLines;
     const std::size_t end = std::min(first + kUnitLines, block.Count);
     try {
-        // The unit's parts and images stay on this thread's stack; the block keeps them
-        // only for a unit whose lines are formatted as they are written.
+        // The unit's parts and images stay on this thread's stack; the unit keeps them
+        // only when its lines are formatted as they are written.
         TLineParts parts[kUnitLines];
         TPlanePoint in[kUnitLines];
         TPlanePoint out[kUnitLines];
@@ -319,13 +392,15 @@ void ConvertUnit(const TConversionContext& run, TBlock& block, std::size_t unit)
             if (parts[i].LineBytes > kCopiedLineBytes) result.FormatOnWrite = true;
         }
         if (result.FormatOnWrite) {
-            std::copy(parts, parts + n, block.Parts.begin() + static_cast<std::ptrdiff_t>(first));
-            std::copy(out, out + n, block.Target.begin() + static_cast<std::ptrdiff_t>(first));
+            result.Parts.assign(parts, parts + n);
+            result.Target.assign(out, out + n);
         } else {
-            for (std::size_t i = 0; i < n; ++i) {
-                AppendResultLine(result.Text, run.Profile, block.Part(parts[i].NumberBegin, parts[i].NumberLength),
-                                 out[i].X, out[i].Y, block.Part(parts[i].RemainderBegin, parts[i].RemainderLength));
-                result.Text += "\r\n";
+            TFixedText place(block.OutputPlace(unit), block.OutputRoom(unit));
+            PutResultLines(place, run.Profile, block, parts, out, n);
+            result.TextBytes = place.Text().size();
+            if (place.Full()) {
+                PutResultLines(result.OwnText, run.Profile, block, parts, out, n);
+                result.TextIsOwn = true;
             }
         }
     } catch (...) {
@@ -361,19 +436,20 @@ void WriteBlock(const TDirectionProfile& profile, const TBlock& block, TResultWr
     for (std::size_t first = 0, u = 0; first < block.Accepted; first += kUnitLines, ++u) {
         const TUnitResult& unit = block.Units[u];
         if (!unit.FormatOnWrite) {
-            writer.WriteLines(unit.Text);
+            writer.WriteLines(block.UnitText(u));
             continue;
         }
         for (std::size_t k = first; k < std::min(first + kUnitLines, block.Accepted); ++k) {
-            const TLineParts& line = block.Parts[k];
+            const TLineParts& line = unit.Parts[k - first];
+            const TPlanePoint& target = unit.Target[k - first];
             const std::string_view number = block.Part(line.NumberBegin, line.NumberLength);
             const std::string_view remainder = block.Part(line.RemainderBegin, line.RemainderLength);
             text.clear();
             if (line.LineBytes <= kCopiedLineBytes) {
-                AppendResultLine(text, profile, number, block.Target[k].X, block.Target[k].Y, remainder);
+                AppendResultLine(text, profile, number, target.X, target.Y, remainder);
                 writer.WriteLine(text);
             } else {
-                AppendResultLine(text, profile, {}, block.Target[k].X, block.Target[k].Y, {});
+                AppendResultLine(text, profile, {}, target.X, target.Y, {});
                 const std::string_view parts[] = {number, text, remainder};
                 writer.WriteLineParts(parts);
             }
