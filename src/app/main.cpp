@@ -11,7 +11,6 @@
 #include <cstring>
 #include <iterator>
 
-#include "platform/processors.h"
 #include "platform/system_file.h"
 #include "transformacja/application_title.h"
 #include "transformacja/main_window.h"
@@ -89,7 +88,6 @@ void AnswerWithoutWindow(int argc, char** argv) {
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     transformacja::WriteFailuresInsteadOfFileSizeSignal();
-    transformacja::ShareOneHeapAmongThreads();
     AnswerWithoutWindow(argc, argv);
     QApplication application(argc, argv);
     // The boxes take their caption from the application name; the window's own

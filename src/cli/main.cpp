@@ -17,7 +17,6 @@
 #include "platform/console.h"
 #include "platform/file_error.h"
 #include "platform/paths.h"
-#include "platform/processors.h"
 #include "platform/system_file.h"
 #include "run/transformation_run.h"
 #include "transformacja_version.h"
@@ -130,7 +129,6 @@ int main(int argc, char** argv) {
     argv = console.Arguments();
     std::setlocale(LC_ALL, "");
     transformacja::WriteFailuresInsteadOfFileSizeSignal();
-    transformacja::ShareOneHeapAmongThreads();
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         std::fputs(kUsage, stdout);
         return ExitConverted;

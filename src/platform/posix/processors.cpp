@@ -3,9 +3,6 @@
 #ifdef __linux__
 #include <sched.h>
 #endif
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 #include <algorithm>
 #include <thread>
@@ -22,12 +19,6 @@ unsigned AllCoresThreadCount() {
         return static_cast<unsigned>(CPU_COUNT(&allowed));
 #endif
     return std::max(1u, std::thread::hardware_concurrency());
-}
-
-void ShareOneHeapAmongThreads() noexcept {
-#ifdef __GLIBC__
-    ::mallopt(M_ARENA_MAX, 1);
-#endif
 }
 
 }  // namespace transformacja

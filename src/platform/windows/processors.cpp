@@ -23,7 +23,4 @@ unsigned AllCoresThreadCount() {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-// The C runtime's heap on Windows serves every thread already.
-void ShareOneHeapAmongThreads() noexcept {}
-
 }  // namespace transformacja
