@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <limits>
@@ -50,10 +51,10 @@ constexpr std::size_t kCopiedLineBytes = std::size_t{64} << 10;
 constexpr std::size_t kUnitLines = ConversionUnitPoints;
 constexpr std::size_t kKeptUnitBytes = std::size_t{4} << 10;
 
-// The room a unit's result lines have in its block, beyond the bytes of its lines as
-// read, for each line: a result line takes the line end and the coordinates' fields of
-// 11 over the fields read, which is no more than 24 bytes for coordinates below 10^7
-// and 32 below 10^11. A unit whose lines take more keeps them in its own text.
+// The room a unit's result lines have in its block for each line beyond the bytes of
+// its lines as read: a result line adds its line end, and its coordinates' fields of 11
+// may take more than those read, at most 23 bytes more than the line for coordinates
+// below 10^7 and 31 below 10^10. A unit whose lines take more keeps them in its own text.
 constexpr std::size_t kResultLineRoom = 32;
 constexpr std::size_t kCacheLineBytes = 64;
 
@@ -203,14 +204,12 @@ struct TBlock {
         const std::size_t line = std::min(unit * kUnitLines, Count);
         return RoundUpToCacheLine(LineStarts[line] + line * kResultLineRoom + unit * kCacheLineBytes);
     }
-    char* OutputPlace(std::size_t unit) {
-        return RoundUpToCacheLine(Output.get()) + OutputAt(unit);
-    }
+    char* OutputPlace(std::size_t unit) const { return RoundUpToCacheLine(Output.get()) + OutputAt(unit); }
     std::size_t OutputRoom(std::size_t unit) const { return OutputAt(unit + 1) - OutputAt(unit); }
     std::string_view UnitText(std::size_t unit) const {
         const TUnitResult& result = Units[unit];
         if (result.TextIsOwn) return result.OwnText;
-        return {RoundUpToCacheLine(Output.get()) + OutputAt(unit), result.TextBytes};
+        return {OutputPlace(unit), result.TextBytes};
     }
     std::string_view Line(std::size_t k) const {
         return std::string_view(Text).substr(LineStarts[k], LineStarts[k + 1] - LineStarts[k]);
@@ -258,8 +257,9 @@ struct TBlock {
         const std::size_t bytes = OutputAt(UnitCount()) + kCacheLineBytes;
         if (bytes > OutputBytes) {
             Output.reset();
+            OutputBytes = 0;
+            Output.reset(new char[bytes + bytes / 8]);
             OutputBytes = bytes + bytes / 8;
-            Output.reset(new char[OutputBytes]);
         }
     }
 };
