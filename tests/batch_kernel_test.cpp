@@ -305,6 +305,30 @@ TEST(ConversionThreads, ThirdConversionOnBusyThreadsIsRefused) {
     }
 }
 
+// The threads start one after another while the caller goes on: conversions begun at
+// once, before, while and after they join, give the same bits and end, and threads
+// still starting are stopped whole.
+TEST(ConversionThreads, ConversionsBegunWhileTheThreadsStartAreDoneWhole) {
+    const TDirectionProfile& profile = Profile1965To2000();
+    const std::unique_ptr<TControlTable> table = VariedTable(profile, 50);
+    const std::vector<TPlanePoint> points = TestPoints(profile, *table, 2000);
+    const std::vector<TPlanePoint> expected = Reference(profile, *table, points);
+    std::vector<TPlanePoint> first(points.size()), second(points.size());
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        TConversionThreads helpers(7);
+        for (int k = 0; k < 3; ++k) {
+            TPointConversion one(profile.Params, *table, points, first, helpers);
+            TPointConversion two(profile.Params, *table, points, second, helpers);
+            one.Finish();
+            two.Finish();
+            ExpectSameBits(expected, 0, first);
+            ExpectSameBits(expected, 0, second);
+        }
+    }
+    for (int round = 0; round < 40; ++round) TConversionThreads stoppedAtOnce(7);
+}
+
 TEST(ControlTable, HoldsAtMostItsCapacity) {
     auto table = std::make_unique<TControlTable>();
     SetControlCount(*table, ControlCapacity);

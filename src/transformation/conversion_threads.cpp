@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -16,12 +17,12 @@ namespace transformacja {
 // spinning thread takes the processor from one that has work (and under Wine from its
 // server, which starts the threads).
 TConversionThreads::TConversionThreads(unsigned count) : spin_(count < AllCoresThreadCount()) {
-    threads_.reserve(count);
+    if (count == 0) return;
     try {
-        for (unsigned t = 0; t < count; ++t)
-            threads_.emplace_back([this] { Serve(); });
+        threads_.reserve(count - 1);
+        starter_ = std::thread([this, count] { StartThreads(count); });
     } catch (const std::system_error&) {
-        // No more threads to be had: the ones started and the callers do all the work.
+        // No thread to be had: the callers do all the work.
     }
 }
 
@@ -31,7 +32,46 @@ TConversionThreads::~TConversionThreads() {
         stopping_ = true;
     }
     wake_.notify_all();
+    // Once the starter has ended, no thread is started any more.
+    if (starter_.joinable()) starter_.join();
     for (std::thread& t : threads_) t.join();
+}
+
+// On the starter: the other threads first, each serving as soon as it runs, then the
+// starter's own serving.
+void TConversionThreads::StartThreads(unsigned count) {
+    for (unsigned t = 1; t < count; ++t) {
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_) break;
+        }
+        try {
+            threads_.emplace_back([this] { Serve(JoinWorks()); });
+        } catch (const std::exception&) {
+            // No more threads to be had (or no memory for one): those started and the
+            // callers do all the work.
+            break;
+        }
+    }
+    Serve(JoinWorks());
+}
+
+// Counts a thread that has just started among those serving the works begun from now
+// on, and among those of the works under way that still wait for a thread to serve
+// them, so that it helps with them too; gives the number of works it counts as served.
+std::uint64_t TConversionThreads::JoinWorks() {
+    std::lock_guard lock(mutex_);
+    ++serving_;
+    const std::uint64_t begun = begun_.load(std::memory_order_relaxed);
+    // A work is served by its threads in the order begun, so once one no longer takes a
+    // thread more, none begun before it does.
+    std::uint64_t served = begun;
+    for (std::uint64_t n = begun; n > 0 && n + kQueuedWorks > begun; --n) {
+        TUnitWork* work = works_[n % kQueuedWorks];
+        if (work == nullptr || !work->CountOneThreadMore()) break;
+        served = n - 1;
+    }
+    return served;
 }
 
 namespace {
@@ -57,10 +97,9 @@ bool SpinUntil(Done done) {
 
 }  // namespace
 
-// The loop of one thread: each work begun is served once, by every thread, in the order
-// begun.
-void TConversionThreads::Serve() {
-    std::uint64_t served = 0;
+// The loop of one thread: each work begun after those it counts as served is served
+// once, by every thread, in the order begun.
+void TConversionThreads::Serve(std::uint64_t served) {
     for (;;) {
         const auto begun = [&] { return begun_.load(std::memory_order_acquire) != served; };
         if (!(spin_ && SpinUntil(begun))) {
@@ -88,7 +127,7 @@ void TConversionThreads::Begin(TUnitWork& work) {
             throw std::logic_error("a conversion was begun on threads that serve two others");
         works_[slot] = &work;
         work.slot_ = slot;
-        work.threadsLeft_.store(threads_.size(), std::memory_order_relaxed);
+        work.threadsLeft_.store(serving_, std::memory_order_relaxed);
         begun_.fetch_add(1, std::memory_order_release);
     }
     wake_.notify_all();
@@ -111,6 +150,15 @@ TUnitWork::TUnitWork(std::size_t units, std::function<void(std::size_t)> work, T
         return;
     }
     helpers_.Begin(*this);
+}
+
+// A thread more may serve the work only while a thread is still to serve it: once none
+// is, AwaitAll may have returned and the work may be gone.
+bool TUnitWork::CountOneThreadMore() noexcept {
+    std::size_t left = threadsLeft_.load(std::memory_order_acquire);
+    while (left > 0)
+        if (threadsLeft_.compare_exchange_weak(left, left + 1, std::memory_order_acq_rel)) return true;
+    return false;
 }
 
 // Which thread takes which unit changes nothing that a unit's work gives.

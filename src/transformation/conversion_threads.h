@@ -32,7 +32,10 @@ class TUnitWork;
 // only wakes them instead of starting threads of its own. Serves two at a time, in the
 // order they were begun, so that a second can be begun while the first is under way and
 // the threads go on to it without waiting; a third begun before the first is done is
-// refused with std::logic_error.
+// refused with std::logic_error. The threads are started by one of them, so that the
+// caller goes on at once (starting a thread took a third of a millisecond under Wine,
+// 15 threads 10 to 30 ms before a run's first block): each joins the works under way as
+// it starts, and work begun before any has started is done by the caller's Finish.
 class TConversionThreads {
 public:
     // Starts count threads, or as many as the system gives.
@@ -45,7 +48,9 @@ private:
     friend class TUnitWork;
     static constexpr std::size_t kQueuedWorks = 2;
 
-    void Serve();
+    void StartThreads(unsigned count);
+    std::uint64_t JoinWorks();
+    void Serve(std::uint64_t served);
     void Begin(TUnitWork& work);
     void AwaitAll(TUnitWork& work);
 
@@ -58,9 +63,11 @@ private:
     std::condition_variable done_;
     std::array<TUnitWork*, kQueuedWorks> works_{};  // work n at n % kQueuedWorks, until AwaitAll
     std::atomic<std::uint64_t> begun_{0};           // works begun; changed under mutex_
+    unsigned serving_ = 0;                          // threads started and serving; under mutex_
     bool stopping_ = false;
     const bool spin_;  // whether a thread out of work spins before it sleeps
-    std::vector<std::thread> threads_;
+    std::thread starter_;               // starts the others, then serves as they do
+    std::vector<std::thread> threads_;  // grown by the starter alone, until it is joined
 };
 
 // Units of work 0 to units - 1 done on helper threads, each unit by one thread calling
@@ -85,6 +92,7 @@ public:
 private:
     friend class TConversionThreads;
     void TakeUnits();
+    bool CountOneThreadMore() noexcept;
 
     std::function<void(std::size_t)> work_;
     TConversionThreads& helpers_;
