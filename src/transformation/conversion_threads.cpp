@@ -127,13 +127,17 @@ void TConversionThreads::Begin(TUnitWork& work) {
             throw std::logic_error("a conversion was begun on threads that serve two others");
         works_[slot] = &work;
         work.slot_ = slot;
-        work.threadsLeft_.store(serving_, std::memory_order_relaxed);
+        // The caller counts too, until it awaits the work, so that threads that start
+        // meanwhile can join it even when none served it to begin with.
+        work.threadsLeft_.store(serving_ + 1, std::memory_order_relaxed);
         begun_.fetch_add(1, std::memory_order_release);
     }
     wake_.notify_all();
 }
 
 void TConversionThreads::AwaitAll(TUnitWork& work) {
+    // The caller's own count first: from then on no thread joins the work.
+    work.threadsLeft_.fetch_sub(1, std::memory_order_acq_rel);
     const auto allDone = [&work] { return work.threadsLeft_.load(std::memory_order_acquire) == 0; };
     if (!(spin_ && SpinUntil(allDone))) {
         std::unique_lock lock(mutex_);
@@ -152,8 +156,8 @@ TUnitWork::TUnitWork(std::size_t units, std::function<void(std::size_t)> work, T
     helpers_.Begin(*this);
 }
 
-// A thread more may serve the work only while a thread is still to serve it: once none
-// is, AwaitAll may have returned and the work may be gone.
+// A thread more may serve the work only while a thread or the caller is still to serve
+// it: once none is, AwaitAll may have returned and the work may be gone.
 bool TUnitWork::CountOneThreadMore() noexcept {
     std::size_t left = threadsLeft_.load(std::memory_order_acquire);
     while (left > 0)

@@ -99,7 +99,7 @@ private:
     bool finished_ = false;
     std::size_t units_ = 0;
     std::atomic<std::size_t> nextUnit_{0};
-    std::atomic<std::size_t> threadsLeft_{0};  // helper threads yet to serve it
+    std::atomic<std::size_t> threadsLeft_{0};  // helper threads yet to serve it, and the caller until it awaits it
     std::size_t slot_ = 0;                     // its place in the helpers' works_
 };
 
