@@ -35,6 +35,12 @@ namespace {
 constexpr std::size_t kFirstBlockPoints = 1024;
 constexpr std::size_t kLargestBlockPoints = 32768;
 
+// A block read holds at most this many times the lines of the one being converted: while
+// the threads are still starting, the first blocks' units are taken slowly, and the
+// next block would otherwise be read to the largest size while the threads that have
+// started wait for it.
+constexpr std::size_t kBlockGrowth = 4;
+
 // Memory is bounded in bytes too, whatever the lines. The block being read takes no more
 // than kBlockTextBytes (its text and the notes of the CRs dropped from it), nor more
 // than what the block being converted leaves of twice that, so that the two together
@@ -494,7 +500,9 @@ TConversionEnding ConvertLines(const TDirectionProfile& profile, const TControlT
         ending.PointsConverted += written->Accepted;
         written->GiveBackLongText();
         if (!current->ReadEnded()) {
-            ReadBlock(profile, reader, NextBlockCapacity(reader.BytesConsumed(), inputSize, linesRead),
+            ReadBlock(profile, reader,
+                      std::min(NextBlockCapacity(reader.BytesConsumed(), inputSize, linesRead),
+                               std::max(kFirstBlockPoints, kBlockGrowth * current->Count)),
                       NextBlockTextBytes(*current), [converting] { return (*converting)->AllUnitsTaken(); },
                       &current->StopFound, *next);
             // A block after a line that ends the run is never written.

@@ -19,7 +19,7 @@ namespace transformacja {
 TConversionThreads::TConversionThreads(unsigned count) : spin_(count < AllCoresThreadCount()) {
     if (count == 0) return;
     try {
-        threads_.reserve(count - 1);
+        threads_.reserve(count);
         starter_ = std::thread([this, count] { StartThreads(count); });
     } catch (const std::system_error&) {
         // No thread to be had: the callers do all the work.
@@ -37,10 +37,11 @@ TConversionThreads::~TConversionThreads() {
     for (std::thread& t : threads_) t.join();
 }
 
-// On the starter: the other threads first, each serving as soon as it runs, then the
-// starter's own serving.
+// On the starter, which ends once it has started them: the threads, each serving as
+// soon as it runs. (When the starter served too, whole runs on Linux took 1.5 per cent
+// longer, for a reason not found.)
 void TConversionThreads::StartThreads(unsigned count) {
-    for (unsigned t = 1; t < count; ++t) {
+    for (unsigned t = 0; t < count; ++t) {
         {
             std::lock_guard lock(mutex_);
             if (stopping_) break;
@@ -53,7 +54,6 @@ void TConversionThreads::StartThreads(unsigned count) {
             break;
         }
     }
-    Serve(JoinWorks());
 }
 
 // Counts a thread that has just started among those serving the works begun from now

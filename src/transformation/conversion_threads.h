@@ -32,10 +32,10 @@ class TUnitWork;
 // only wakes them instead of starting threads of its own. Serves two at a time, in the
 // order they were begun, so that a second can be begun while the first is under way and
 // the threads go on to it without waiting; a third begun before the first is done is
-// refused with std::logic_error. The threads are started by one of them, so that the
-// caller goes on at once (starting a thread took a third of a millisecond under Wine,
-// 15 threads 10 to 30 ms before a run's first block): each joins the works under way as
-// it starts, and work begun before any has started is done by the caller's Finish.
+// refused with std::logic_error. The threads are started by a thread of their own, so
+// that the caller goes on at once (starting a thread took a third of a millisecond under
+// Wine, 15 threads 10 to 30 ms before a run's first block): each joins the works under
+// way as it starts, and work begun before any has started is done by the caller's Finish.
 class TConversionThreads {
 public:
     // Starts count threads, or as many as the system gives.
@@ -66,7 +66,7 @@ private:
     unsigned serving_ = 0;                          // threads started and serving; under mutex_
     bool stopping_ = false;
     const bool spin_;  // whether a thread out of work spins before it sleeps
-    std::thread starter_;               // starts the others, then serves as they do
+    std::thread starter_;               // starts the threads, then ends
     std::vector<std::thread> threads_;  // grown by the starter alone, until it is joined
 };
 
