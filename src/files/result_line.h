@@ -34,7 +34,8 @@ public:
 
     void append(const char* text, std::size_t count) noexcept {
         if (count > Room()) return Overflow();
-        std::memcpy(at_, text, count);
+        // An empty text may have no bytes at all to copy from.
+        if (count > 0) std::memcpy(at_, text, count);
         at_ += count;
     }
     void append(std::size_t count, char c) noexcept {
