@@ -123,9 +123,8 @@ struct TLineParts {
 // filled by other threads at the same time.
 struct alignas(64) TUnitResult {
     // The result lines, CR LF ended, of the lines before Stop: TextBytes at the unit's
-    // place in the block's Output, or, when they outgrow it, in OwnText.
+    // place in the block's Output, or, when they outgrow it, in OwnText, empty otherwise.
     std::size_t TextBytes = 0;
-    bool TextIsOwn = false;
     std::string OwnText;
     bool FormatOnWrite = false;     // a long line among them: the lines are formatted as written
     // Of lines formatted as written: where the parts of each lie in the block's text, and
@@ -139,7 +138,6 @@ struct alignas(64) TUnitResult {
 
     void Reset() {
         TextBytes = 0;
-        TextIsOwn = false;
         OwnText.clear();
         FormatOnWrite = false;
         Parts.clear();
@@ -214,7 +212,7 @@ struct TBlock {
     std::size_t OutputRoom(std::size_t unit) const { return OutputAt(unit + 1) - OutputAt(unit); }
     std::string_view UnitText(std::size_t unit) const {
         const TUnitResult& result = Units[unit];
-        if (result.TextIsOwn) return result.OwnText;
+        if (!result.OwnText.empty()) return result.OwnText;
         return {OutputPlace(unit), result.TextBytes};
     }
     std::string_view Line(std::size_t k) const {
@@ -403,11 +401,10 @@ void ConvertUnit(const TConversionContext& run, TBlock& block, std::size_t unit)
         } else {
             TFixedText place(block.OutputPlace(unit), block.OutputRoom(unit));
             PutResultLines(place, run.Profile, block, parts, out, n);
-            result.TextBytes = place.Text().size();
-            if (place.Full()) {
+            if (place.Full())
                 PutResultLines(result.OwnText, run.Profile, block, parts, out, n);
-                result.TextIsOwn = true;
-            }
+            else
+                result.TextBytes = place.Text().size();
         }
     } catch (...) {
         // Out of memory: raised as it would be on the run's thread, after the lines before.

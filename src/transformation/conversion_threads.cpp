@@ -136,7 +136,7 @@ void TConversionThreads::Begin(TUnitWork& work) {
 }
 
 void TConversionThreads::AwaitAll(TUnitWork& work) {
-    // The caller's own count first: from then on no thread joins the work.
+    // The caller's own count first: once the count is 0, no thread joins the work.
     work.threadsLeft_.fetch_sub(1, std::memory_order_acq_rel);
     const auto allDone = [&work] { return work.threadsLeft_.load(std::memory_order_acquire) == 0; };
     if (!(spin_ && SpinUntil(allDone))) {
