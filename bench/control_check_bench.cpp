@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "cli/control_check.h"
-#include "cli/correction_map.h"
-#include "cli/sha256.h"
+#include "check/control_check.h"
+#include "check/correction_map.h"
+#include "check/sha256.h"
 
 namespace {
 

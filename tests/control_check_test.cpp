@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/control_check.h"
-#include "cli/correction_map.h"
-#include "cli/sha256.h"
+#include "check/control_check.h"
+#include "check/correction_map.h"
+#include "check/sha256.h"
 #include "files/control_file.h"
 #include "cli_fixture.h"
 
@@ -155,8 +155,8 @@ TEST_F(ControlCheckTest, DamagedPairsAreNamed) {
     };
     const auto same = [](const std::string& b) { return b; };
     const Case cases[] = {
-        {"swapped", [&](const std::string&) { return sample20; }, [&](const std::string&) { return sample65; }, ExitCheckNeedsLook,
-         "dost65.bin: punkty leżą w układzie 2000, a nie 1965"},
+        {"swapped", [&](const std::string&) { return sample20; }, [&](const std::string&) { return sample65; }, ExitCheckRefused,
+         "dost65.bin: punkty leżą w układzie 2000, a nie 1965: to plik dost20.bin? czy pliki zamieniono?; przebieg transformacji odrzuca taki plik"},
         {"big-endian", BigEndian, same, ExitCheckRefused, "dost65.bin: wartości mają sens po odwróceniu kolejności bajtów"},
         {"one correction 5 m off",
          [](const std::string& b) {

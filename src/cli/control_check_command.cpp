@@ -2,8 +2,9 @@
 
 #include <cstdio>
 
-#include "cli/control_check.h"
-#include "cli/correction_map.h"
+#include "check/control_check.h"
+#include "check/correction_map.h"
+#include "cli/exit_status.h"
 #include "platform/console.h"
 #include "platform/file_error.h"
 #include "platform/paths.h"
@@ -31,6 +32,18 @@ void WriteMap(const std::string& path, const std::string& baseDir, const std::st
     out.Close();
 }
 
+int ExitStatusOf(TCheckVerdict verdict) {
+    switch (verdict) {
+        case TCheckVerdict::Sound:
+            return ExitCheckSound;
+        case TCheckVerdict::NeedsLook:
+            return ExitCheckNeedsLook;
+        case TCheckVerdict::Unusable:
+            break;
+    }
+    return ExitCheckRefused;
+}
+
 }  // namespace
 
 int RunControlCheck(const std::string& mapPath, unsigned threads) {
@@ -48,7 +61,7 @@ int RunControlCheck(const std::string& mapPath, unsigned threads) {
             return ExitCheckRefused;
         }
     }
-    return static_cast<int>(Verdict(check));
+    return ExitStatusOf(Verdict(check));
 }
 
 }  // namespace transformacja

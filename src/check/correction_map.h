@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "cli/control_check.h"
+#include "check/control_check.h"
 
 namespace transformacja {
 

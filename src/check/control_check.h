@@ -9,10 +9,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "cli/exit_status.h"
+#include "check/control_classification.h"
 #include "files/control_file.h"
 #include "transformation/direction_profile.h"
 #include "transformation/point_transformation.h"
@@ -28,13 +29,6 @@ namespace transformacja {
 // and suggests a file of another area or a shifted one.
 inline constexpr double kCloseToBoxMetres = 1000;
 inline constexpr double kMarginMetres = 5000;
-
-// A point is a coordinate of the country at all when it lies within 500 km of a box
-// of either system (Poland spans about 700 km) and its correction is below 100 m (the
-// polynomial leaves residuals of decimetres). A file with less than half of its points
-// so is not a control file of these systems: another byte order, a text, noise.
-inline constexpr double kPlausibleDistanceMetres = 500000;
-inline constexpr double kPlausibleCorrectionMetres = 100;
 
 // A correction is an outlier when its DX or DY lies beyond the range of its 8 nearest
 // neighbours' values (the most extreme at each end left out) by more than that range
@@ -68,14 +62,7 @@ enum class TFileState {
     Missing,      // no regular file of that name
     Unreadable,   // could not be opened or read
     Short,        // fewer than ControlCapacity whole records: a run refuses it
-    NonFinite,    // a NaN or an infinity among the values a run would load
-    Implausible,  // the values are not coordinates of either system
-};
-
-enum class TFileContent {
-    OwnSystem,       // most points pass the file's own system test
-    OtherSystem,     // most points are of the other system: the files are swapped
-    NotCoordinates,  // see kPlausibleDistanceMetres
+    Unusable,     // records a run refuses to load: see control_classification.h
 };
 
 // Least, median and largest of a set of values (all 0 for an empty set).
@@ -96,8 +83,8 @@ struct TFileCheck {
     // The first ControlCapacity records, those a run loads.
     std::vector<TControlRecord> Records;
 
-    std::vector<std::size_t> NonFinite;  // record indices (from 0)
-    TFileContent Content = TFileContent::OwnSystem;
+    TRecordClasses Classes;                    // of Records
+    std::optional<TUnusableFinding> Unusable;  // what a run refuses the file for
     bool LooksLikeText = false;       // the first bytes are printable text
     bool BigEndianPlausible = false;  // the values make sense read in the other byte order
 
@@ -144,11 +131,10 @@ struct TControlCheck {
     TClosure From1965, From2000;
 };
 
-// Each verdict is the program's exit status of its name.
 enum class TCheckVerdict {
-    Sound = ExitCheckSound,          // both files fit for use
-    NeedsLook = ExitCheckNeedsLook,  // usable, but a finding needs a look
-    Refused = ExitCheckRefused,      // a file missing, unreadable, or one a run refuses or cannot use
+    Sound,      // both files fit for use
+    NeedsLook,  // usable, but a finding needs a look
+    Unusable,   // a file missing, unreadable, or one a run refuses
 };
 
 // Checks the control files of baseDir, as the runs find them, converting on threads
@@ -165,9 +151,6 @@ bool IsFlagged(const TControlCheck& check, const TFileCheck& file, std::size_t r
 // The report, one finding a line as "FILE: text", in Polish, each line ended by LF; the
 // last line is the verdict (control_check_report.cpp).
 std::string ControlCheckReport(const TControlCheck& check);
-
-// v with the given decimals and a full stop, whatever the locale; no "-0".
-std::string FixedDecimal(double v, int decimals);
 
 // The verdict's words alone, for the map's title.
 std::string VerdictText(TCheckVerdict verdict);

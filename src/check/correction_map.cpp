@@ -1,4 +1,4 @@
-#include "cli/correction_map.h"
+#include "check/correction_map.h"
 
 #include <algorithm>
 #include <array>
@@ -123,7 +123,7 @@ TCorrectionScale ScaleFor(const TControlCheck& check) {
     std::vector<double> lengths;
     std::vector<double> spacings;
     for (const TFileCheck* f : {&check.File1965, &check.File2000}) {
-        if (f->Content == TFileContent::NotCoordinates) continue;
+        if (f->Classes.Content == TFileContent::NotCoordinates) continue;
         for (std::size_t i = 0; i < f->Records.size(); ++i)
             if (Drawable(f->Records[i]) && !std::binary_search(f->Outliers.begin(), f->Outliers.end(), i))
                 lengths.push_back(CorrectionLength(f->Records[i]));

@@ -1,4 +1,4 @@
-#include "cli/control_check.h"
+#include "check/control_check.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "cli/sha256.h"
+#include "check/sha256.h"
 #include "platform/file_error.h"
 #include "transformation/conversion_threads.h"
 
@@ -16,28 +16,6 @@ namespace transformacja {
 namespace {
 
 double BoundMetres(TDecimalBound bound) { return static_cast<double>(bound.TenThousandths) / 10000.0; }
-
-// The plane distance from (x, y) to the profile's box, 0 inside it.
-double DistanceToBox(const TDirectionProfile& profile, double x, double y) {
-    const double dx = std::max({BoundMetres(profile.XMin) - x, 0.0, x - BoundMetres(profile.XMax)});
-    const double dy = std::max({BoundMetres(profile.YMin) - y, 0.0, y - BoundMetres(profile.YMax)});
-    return std::hypot(dx, dy);
-}
-
-const TDirectionProfile& OtherProfile(const TDirectionProfile& profile) {
-    return &profile == &Profile1965To2000() ? Profile2000To1965() : Profile1965To2000();
-}
-
-bool IsFinite(const TControlRecord& r) {
-    return std::isfinite(r.X) && std::isfinite(r.Y) && std::isfinite(r.DX) && std::isfinite(r.DY);
-}
-
-bool IsPlausible(const TControlRecord& r) {
-    if (!IsFinite(r)) return false;
-    if (std::fabs(r.DX) > kPlausibleCorrectionMetres || std::fabs(r.DY) > kPlausibleCorrectionMetres) return false;
-    return DistanceToBox(Profile1965To2000(), r.X, r.Y) <= kPlausibleDistanceMetres ||
-           DistanceToBox(Profile2000To1965(), r.X, r.Y) <= kPlausibleDistanceMetres;
-}
 
 // The lower median of values (0 for none); values is reordered.
 double LowerMedian(std::vector<double>& values) {
@@ -71,7 +49,7 @@ void NoteForeignLayout(TFileCheck& file, const std::vector<unsigned char>& kept)
         std::array<unsigned char, ControlRecordSize> swapped;
         for (std::size_t v = 0; v < 4; ++v)
             for (std::size_t b = 0; b < 8; ++b) swapped[v * 8 + b] = kept[i * ControlRecordSize + v * 8 + 7 - b];
-        if (IsPlausible(DecodeControlRecord(swapped.data()))) ++plausibleSwapped;
+        if (IsPlausibleRecord(DecodeControlRecord(swapped.data()))) ++plausibleSwapped;
     }
     file.BigEndianPlausible = records > 0 && 2 * plausibleSwapped > records;
 }
@@ -210,31 +188,18 @@ std::vector<std::size_t> CorrectionOutliers(const std::vector<TControlRecord>& r
 // Where the points lie and how they are spread, and the corrections.
 void AnalyseRecords(TFileCheck& file) {
     const std::vector<TControlRecord>& records = file.Records;
-    std::size_t finite = 0, plausible = 0, ownSystem = 0;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        if (!IsFinite(records[i])) {
-            file.NonFinite.push_back(i);
-            continue;
-        }
-        ++finite;
-        if (!IsPlausible(records[i])) continue;
-        ++plausible;
-        if (PassesSystemTest(*file.Profile, records[i].Y)) ++ownSystem;
-    }
-    if (records.empty() || 2 * plausible <= finite) {
-        file.Content = TFileContent::NotCoordinates;
-        return;
-    }
-    file.Content = 2 * ownSystem > plausible ? TFileContent::OwnSystem : TFileContent::OtherSystem;
+    file.Classes = ClassifyRecords(*file.Profile, records);
+    file.Unusable = UnusableFinding(file.Classes, records);
+    if (file.Classes.Content == TFileContent::NotCoordinates) return;
     const TDirectionProfile& box =
-        file.Content == TFileContent::OwnSystem ? *file.Profile : OtherProfile(*file.Profile);
+        file.Classes.Content == TFileContent::OwnSystem ? *file.Profile : OtherProfile(*file.Profile);
 
     std::vector<std::size_t> considered;
     std::vector<TPlanePoint> points;
     std::vector<double> absDX, absDY;
     for (std::size_t i = 0; i < records.size(); ++i) {
         const TControlRecord& r = records[i];
-        if (!IsFinite(r)) continue;
+        if (!IsFiniteRecord(r)) continue;
         const double d = DistanceToBox(box, r.X, r.Y);
         if (InBox(box, r.X, r.Y))
             ++file.Inside;
@@ -244,7 +209,7 @@ void AnalyseRecords(TFileCheck& file) {
             ++file.WithinMargin;
         else
             file.Outside.push_back(i);
-        if (!IsPlausible(r)) continue;
+        if (!IsPlausibleRecord(r)) continue;
         considered.push_back(i);
         points.push_back({r.X, r.Y});
         absDX.push_back(std::fabs(r.DX));
@@ -288,10 +253,8 @@ TFileCheck CheckFile(const std::string& baseDir, const TDirectionProfile& profil
     AnalyseRecords(file);
     if (file.WholeRecords < ControlCapacity)
         file.State = TFileState::Short;
-    else if (!file.NonFinite.empty())
-        file.State = TFileState::NonFinite;
-    else if (file.Content == TFileContent::NotCoordinates)
-        file.State = TFileState::Implausible;
+    else if (file.Unusable)
+        file.State = TFileState::Unusable;
     else
         file.State = TFileState::Usable;
     if (file.State != TFileState::Usable) return file;
@@ -388,7 +351,7 @@ TRecordPairing PairRecords(const TFileCheck& f1965, const TFileCheck& f2000, uns
 }
 
 bool FileNeedsLook(const TFileCheck& f) {
-    return f.TrailingBytes > 0 || f.WholeRecords > ControlCapacity || f.Content != TFileContent::OwnSystem ||
+    return f.TrailingBytes > 0 || f.WholeRecords > ControlCapacity || f.Classes.Content != TFileContent::OwnSystem ||
            !f.Outside.empty() || !f.Duplicates.empty() || !f.Outliers.empty();
 }
 
@@ -400,7 +363,7 @@ TControlCheck CheckControlFiles(const std::string& baseDir, unsigned threads) {
     check.File1965 = CheckFile(baseDir, Profile1965To2000());
     check.File2000 = CheckFile(baseDir, Profile2000To1965());
     const auto fit = [](const TFileCheck& f) {
-        return f.State == TFileState::Usable && f.Content == TFileContent::OwnSystem;
+        return f.State == TFileState::Usable && f.Classes.Content == TFileContent::OwnSystem;
     };
     if (fit(check.File1965) && fit(check.File2000)) {
         check.PairChecked = true;
@@ -413,7 +376,7 @@ TControlCheck CheckControlFiles(const std::string& baseDir, unsigned threads) {
 
 TCheckVerdict Verdict(const TControlCheck& check) {
     if (check.File1965.State != TFileState::Usable || check.File2000.State != TFileState::Usable)
-        return TCheckVerdict::Refused;
+        return TCheckVerdict::Unusable;
     if (FileNeedsLook(check.File1965) || FileNeedsLook(check.File2000) || !check.PairChecked)
         return TCheckVerdict::NeedsLook;
     if (check.Pairing.Kind == TPairing::Shifted || !check.Pairing.Mismatched.empty()) return TCheckVerdict::NeedsLook;
@@ -427,7 +390,7 @@ bool IsFlagged(const TControlCheck& check, const TFileCheck& file, std::size_t r
     auto holds = [record](const std::vector<std::size_t>& sorted) {
         return std::binary_search(sorted.begin(), sorted.end(), record);
     };
-    if (holds(file.NonFinite) || holds(file.Outside) || holds(file.Outliers) || holds(file.Duplicates)) return true;
+    if (holds(file.Classes.NonFinite) || holds(file.Classes.Implausible) || holds(file.Outside) || holds(file.Outliers) || holds(file.Duplicates)) return true;
     return check.PairChecked && holds(check.Pairing.Mismatched);
 }
 

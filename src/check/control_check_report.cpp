@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "cli/control_check.h"
+#include "check/control_check.h"
 #include "run/ending_detail.h"
 
 namespace transformacja {
 
 namespace {
+
+constexpr const char* kRunRefuses = "przebieg transformacji odrzuca taki plik";
 
 std::string Millimetres(double metres) { return FixedDecimal(1000.0 * metres, 1) + " mm"; }
 
@@ -28,16 +30,6 @@ std::string RecordNumbers(const std::vector<std::size_t>& records) {
     }
     if (records.size() > kFirstFew) text += " i " + std::to_string(records.size() - kFirstFew) + " dalszych";
     return text;
-}
-
-// A value read from a file, whatever it is: three decimals for a coordinate, else the
-// shortest form with six significant digits ("1.5e-300", "nan").
-std::string ValueText(double v) {
-    const double magnitude = std::fabs(v);
-    if (v == 0 || (magnitude >= 1e-3 && magnitude < 1e12)) return FixedDecimal(v, 3);
-    char buffer[64];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, 6);
-    return ec == std::errc() ? std::string(buffer, end) : "?";
 }
 
 std::string Point(double x, double y) { return "x " + FixedDecimal(x, 3) + ", y " + FixedDecimal(y, 3); }
@@ -59,7 +51,7 @@ void ReportSize(TReport& r, const TFileCheck& f) {
                        Count(f.WholeRecords, "pełny rekord", "pełne rekordy", "pełnych rekordów") + " po 32 bajty");
     if (f.WholeRecords < ControlCapacity)
         r.Line(f.Path, "za mało rekordów: " + std::to_string(f.WholeRecords) + " z " + std::to_string(ControlCapacity) +
-                           "; przebieg transformacji odrzuca taki plik");
+                           "; " + kRunRefuses);
     if (f.WholeRecords > ControlCapacity)
         r.Line(f.Path, Count(f.WholeRecords - ControlCapacity, "rekord", "rekordy", "rekordów") + " ponad " +
                            std::to_string(ControlCapacity) + "; przebieg czyta tylko pierwsze " +
@@ -72,22 +64,21 @@ void ReportSize(TReport& r, const TFileCheck& f) {
 
 void ReportValues(TReport& r, const TFileCheck& f) {
     if (f.Records.empty()) return;
-    if (f.NonFinite.empty())
+    if (f.Classes.NonFinite.empty())
         r.Line(f.Path, "wszystkie wartości są liczbami skończonymi");
     else
         r.Line(f.Path, "wartość nieskończona lub NaN w " +
-                           Count(f.NonFinite.size(), "rekordzie", "rekordach", "rekordach") + ", nr " +
-                           RecordNumbers(f.NonFinite) + "; przebieg transformacji odrzuca taki plik");
+                           Count(f.Classes.NonFinite.size(), "rekordzie", "rekordach", "rekordach") + ", nr " +
+                           RecordNumbers(f.Classes.NonFinite) + "; " + kRunRefuses);
 }
 
 void ReportPlaces(TReport& r, const TFileCheck& f) {
     const std::string own(f.Profile->SourceName);
-    const std::string other = own == "1965" ? "2000" : "1965";
-    switch (f.Content) {
+    switch (f.Classes.Content) {
         case TFileContent::NotCoordinates:
             if (!f.Records.empty())
                 r.Line(f.Path, "wartości nie są współrzędnymi układu 1965 ani 2000 (rekord 1: x " +
-                                   ValueText(f.Records[0].X) + ", y " + ValueText(f.Records[0].Y) +
+                                   ControlValueText(f.Records[0].X) + ", y " + ControlValueText(f.Records[0].Y) +
                                    "); to nie jest plik sterujący");
             if (f.LooksLikeText) r.Line(f.Path, "plik jest tekstem, a nie ciągiem rekordów binarnych");
             if (f.BigEndianPlausible)
@@ -96,8 +87,7 @@ void ReportPlaces(TReport& r, const TFileCheck& f) {
                        "big-endian, a program czyta little-endian");
             return;
         case TFileContent::OtherSystem:
-            r.Line(f.Path, "punkty leżą w układzie " + other + ", a nie " + own + ": to plik " +
-                               (other == "2000" ? "dost20.bin" : "dost65.bin") + "? czy pliki zamieniono?");
+            r.Line(f.Path, UnusableFindingText(*f.Profile, {TUnusableKind::OtherSystem}) + "; " + kRunRefuses);
             break;
         case TFileContent::OwnSystem:
             r.Line(f.Path, "punkty: " + std::to_string(f.Inside) + " w obszarze powiatu w układzie " + own + ", " +
@@ -107,6 +97,12 @@ void ReportPlaces(TReport& r, const TFileCheck& f) {
                 r.Line(f.Path, "punkty dalej niż 5 km od obszaru powiatu: " + std::to_string(f.Outside.size()) +
                                    ", rekordy nr " + RecordNumbers(f.Outside));
             break;
+    }
+    if (const std::vector<std::size_t>& implausible = f.Classes.Implausible; !implausible.empty()) {
+        const TUnusableFinding first{TUnusableKind::ImplausibleRecord, implausible.front(), f.Records[implausible.front()]};
+        std::string more;
+        if (implausible.size() > 1) more = " (i " + std::to_string(implausible.size() - 1) + " dalszych)";
+        r.Line(f.Path, UnusableFindingText(*f.Profile, first) + more + "; " + kRunRefuses);
     }
     if (f.Duplicates.empty()) {
         r.Line(f.Path, "powtórzone punkty: brak");
@@ -178,22 +174,23 @@ void ReportPair(TReport& r, const TControlCheck& check) {
         return;
     }
     const TRecordPairing& p = check.Pairing;
+    const std::string from65(f65.Profile->ControlFileName);
     switch (p.Kind) {
         case TPairing::Paired:
-            r.Line(f20.Path, "rekordy to obrazy punktów z dost65.bin o tych samych numerach: rozbieżność mediana " +
+            r.Line(f20.Path, "rekordy to obrazy punktów z " + from65 + " o tych samych numerach: rozbieżność mediana " +
                                  Millimetres(p.MedianMetres) + ", największa " + Millimetres(p.LargestMetres));
             if (!p.Mismatched.empty())
                 r.Line(f20.Path, "rekordy dalej niż " + Millimetres(kPairedRecordMetres) +
-                                     " od obrazu punktu z dost65.bin: " + std::to_string(p.Mismatched.size()) +
+                                     " od obrazu punktu z " + from65 + ": " + std::to_string(p.Mismatched.size()) +
                                      ", nr " + RecordNumbers(p.Mismatched));
             break;
         case TPairing::Shifted:
-            r.Line(f20.Path, "punkty przesunięte względem obrazów punktów z dost65.bin o dx " +
+            r.Line(f20.Path, "punkty przesunięte względem obrazów punktów z " + from65 + " o dx " +
                                  FixedDecimal(p.Shift.X, 3) + " m, dy " + FixedDecimal(p.Shift.Y, 3) +
                                  " m: jeden z plików pochodzi z przesuniętej siatki");
             break;
         case TPairing::Unrelated:
-            r.Line(f20.Path, "rekordy nie są obrazami punktów z dost65.bin (rozbieżność mediana " +
+            r.Line(f20.Path, "rekordy nie są obrazami punktów z " + from65 + " (rozbieżność mediana " +
                                  FixedDecimal(p.MedianMetres, 3) + " m); zgodność pary pokazuje siatka");
             break;
     }
@@ -203,23 +200,13 @@ void ReportPair(TReport& r, const TControlCheck& check) {
 
 }  // namespace
 
-std::string FixedDecimal(double v, int decimals) {
-    char buffer[64];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, decimals);
-    if (ec != std::errc()) return "?";
-    std::string text(buffer, end);
-    // No "-0.0": a value that rounds to zero is written as zero.
-    if (text.front() == '-' && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
-    return text;
-}
-
 std::string VerdictText(TCheckVerdict verdict) {
     switch (verdict) {
         case TCheckVerdict::Sound:
             return "pliki sterujące są w porządku";
         case TCheckVerdict::NeedsLook:
             return "pliki sterujące wymagają sprawdzenia (zob. wiersze powyżej)";
-        case TCheckVerdict::Refused:
+        case TCheckVerdict::Unusable:
             return "pliki sterujące nie nadają się do użycia";
     }
     return "";
