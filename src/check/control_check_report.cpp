@@ -1,7 +1,9 @@
 // The words of the control-file check: one finding a line, "FILE: text", in Polish.
 // Numbers are written with a full stop whatever the locale.
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -30,6 +32,20 @@ std::string RecordNumbers(const std::vector<std::size_t>& records) {
     }
     if (records.size() > kFirstFew) text += " i " + std::to_string(records.size() - kFirstFew) + " dalszych";
     return text;
+}
+
+// What a statistic leaves out, as its line ends: " (bez rekordu nr 5000)". The records
+// are findings of their own, named with their values on lines of their own.
+std::string LeftOut(const std::vector<std::size_t>& a, const std::vector<std::size_t>& b = {}) {
+    std::vector<std::size_t> records;
+    std::merge(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(records));
+    if (records.empty()) return "";
+    return std::string(records.size() == 1 ? " (bez rekordu nr " : " (bez rekordów nr ") + RecordNumbers(records) + ")";
+}
+
+std::string Values(const TControlRecord& r) {
+    return "x " + ControlValueText(r.X) + ", y " + ControlValueText(r.Y) + ", dx " + ControlValueText(r.DX) +
+           ", dy " + ControlValueText(r.DY);
 }
 
 std::string Point(double x, double y) { return "x " + FixedDecimal(x, 3) + ", y " + FixedDecimal(y, 3); }
@@ -69,7 +85,9 @@ void ReportValues(TReport& r, const TFileCheck& f) {
     else
         r.Line(f.Path, "wartość nieskończona lub NaN w " +
                            Count(f.Classes.NonFinite.size(), "rekordzie", "rekordach", "rekordach") + ", nr " +
-                           RecordNumbers(f.Classes.NonFinite) + "; " + kRunRefuses);
+                           RecordNumbers(f.Classes.NonFinite) + " (rekord " +
+                           std::to_string(f.Classes.NonFinite.front() + 1) + ": " +
+                           Values(f.Records[f.Classes.NonFinite.front()]) + "); " + kRunRefuses);
 }
 
 void ReportPlaces(TReport& r, const TFileCheck& f) {
@@ -92,7 +110,8 @@ void ReportPlaces(TReport& r, const TFileCheck& f) {
         case TFileContent::OwnSystem:
             r.Line(f.Path, "punkty: " + std::to_string(f.Inside) + " w obszarze powiatu w układzie " + own + ", " +
                                std::to_string(f.WithinClose) + " do 1 km od niego, " + std::to_string(f.WithinMargin) +
-                               " od 1 do 5 km, " + std::to_string(f.Outside.size()) + " dalej");
+                               " od 1 do 5 km, " + std::to_string(f.Outside.size()) + " dalej" +
+                               LeftOut(f.Classes.NonFinite));
             if (!f.Outside.empty())
                 r.Line(f.Path, "punkty dalej niż 5 km od obszaru powiatu: " + std::to_string(f.Outside.size()) +
                                    ", rekordy nr " + RecordNumbers(f.Outside));
@@ -101,11 +120,15 @@ void ReportPlaces(TReport& r, const TFileCheck& f) {
     if (const std::vector<std::size_t>& implausible = f.Classes.Implausible; !implausible.empty()) {
         const TUnusableFinding first{TUnusableKind::ImplausibleRecord, implausible.front(), f.Records[implausible.front()]};
         std::string more;
-        if (implausible.size() > 1) more = " (i " + std::to_string(implausible.size() - 1) + " dalszych)";
+        if (implausible.size() > 1)
+            more = " (i dalsze, nr " + RecordNumbers({implausible.begin() + 1, implausible.end()}) + ")";
         r.Line(f.Path, UnusableFindingText(*f.Profile, first) + more + "; " + kRunRefuses);
     }
+    // The spacing, the repeated points, the corrections and their outliers are of the
+    // control points alone.
+    const std::string leftOut = LeftOut(f.Classes.NonFinite, f.Classes.Implausible);
     if (f.Duplicates.empty()) {
-        r.Line(f.Path, "powtórzone punkty: brak");
+        r.Line(f.Path, "powtórzone punkty: brak" + leftOut);
     } else {
         std::string pairs;
         for (std::size_t i = 0; i < f.Duplicates.size() && i < kFirstFew; ++i)
@@ -113,16 +136,16 @@ void ReportPlaces(TReport& r, const TFileCheck& f) {
                      std::to_string(f.DuplicateOf[i] + 1);
         if (f.Duplicates.size() > kFirstFew)
             pairs += " i " + std::to_string(f.Duplicates.size() - kFirstFew) + " dalszych";
-        r.Line(f.Path, "powtórzone punkty: " + std::to_string(f.Duplicates.size()) + ", rekordy nr " + pairs);
+        r.Line(f.Path, "powtórzone punkty: " + std::to_string(f.Duplicates.size()) + ", rekordy nr " + pairs + leftOut);
     }
     r.Line(f.Path, "odstęp do najbliższego sąsiada: najmniejszy " + FixedDecimal(f.Spacing.Least, 1) + " m, mediana " +
                        FixedDecimal(f.Spacing.Median, 1) + " m, największy " + FixedDecimal(f.Spacing.Largest, 1) +
-                       " m");
+                       " m" + leftOut);
     r.Line(f.Path, "poprawki |DX|: mediana " + Millimetres(f.AbsDX.Median) + ", największa " +
                        Millimetres(f.AbsDX.Largest) + "; |DY|: mediana " + Millimetres(f.AbsDY.Median) +
-                       ", największa " + Millimetres(f.AbsDY.Largest));
+                       ", największa " + Millimetres(f.AbsDY.Largest) + leftOut);
     if (f.Outliers.empty()) {
-        r.Line(f.Path, "poprawki odstające od sąsiednich: brak");
+        r.Line(f.Path, "poprawki odstające od sąsiednich: brak" + leftOut);
     } else {
         std::string list;
         for (std::size_t i = 0; i < f.Outliers.size() && i < kFirstFew; ++i) {
@@ -132,7 +155,8 @@ void ReportPlaces(TReport& r, const TFileCheck& f) {
         }
         if (f.Outliers.size() > kFirstFew) list += " i " + std::to_string(f.Outliers.size() - kFirstFew) + " dalszych";
         r.Line(f.Path,
-               "poprawki odstające od sąsiednich: " + std::to_string(f.Outliers.size()) + ", rekordy nr " + list);
+               "poprawki odstające od sąsiednich: " + std::to_string(f.Outliers.size()) + ", rekordy nr " + list +
+                   leftOut);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "run/user_dialogs.h"
 
@@ -16,6 +17,8 @@ public:
     // file is returned made absolute (not resolved through links) as the chosen path;
     // the box texts go to boxes.
     TConsoleDialogs(std::string file, std::FILE* boxes);
+    // The text on its own line, its control bytes (a line feed in a file name, an
+    // escape in a point number) written as the detail writes them, \x0a, \x1b.
     void ShowMessageBox(const std::string& text) override;
     // The text as ShowMessageBox prints it, then the detail on standard error as
     // "FILE:LINE: detail".
@@ -31,6 +34,18 @@ private:
     std::FILE* boxes_;
     int boxesError_ = 0;
 };
+
+// Flushes stream: the errno of a write to it that failed since it was last flushed, 0
+// when everything reached it.
+int FlushError(std::FILE* stream);
+
+// Writes text to stream and flushes it: the errno of a failed write, 0 when it was all
+// written.
+int PrintText(std::FILE* stream, std::string_view text);
+
+// Says on standard error that what (the messages, the report, the usage) could not be
+// written to its stream: "transformacja-cli: what not written: Disk full."
+void SayNotWritten(std::string_view what, int error);
 
 // Prints the detail on standard error in the form compilers and grep use, when there is
 // one.

@@ -4,32 +4,57 @@
 
 #include "check/control_check.h"
 #include "check/correction_map.h"
+#include "cli/console_dialogs.h"
 #include "cli/exit_status.h"
 #include "platform/console.h"
 #include "platform/file_error.h"
 #include "platform/paths.h"
-#include "platform/system_file.h"
+#include "platform/replacing_file.h"
 
 namespace transformacja {
 
 namespace {
 
-// Raises "I/O error 32" when out is one of the control files: the map never takes
-// their place.
-void RefuseControlFile(const TSystemFile& out, const std::string& baseDir, const TDirectionProfile& profile) {
+// Raises "I/O error 32" when path names one of the control files (through a link or a
+// second name too): the map never takes their place.
+void RefuseControlFile(const std::string& path, const std::string& baseDir, const TDirectionProfile& profile) {
     if (!ControlFileExists(baseDir, profile)) return;
     const TSystemFile control = OpenControlFile(baseDir, profile);
-    if (out.IsSameFile(control)) throw TFileError(SharingViolationCode, out.Path());
+    if (control.IsSameFile(path)) throw TFileError(SharingViolationCode, path);
 }
 
-void WriteMap(const std::string& path, const std::string& baseDir, const std::string& svg) {
-    TSystemFile out(path, TFileAccess::WriteExclusive);
-    RefuseControlFile(out, baseDir, Profile1965To2000());
-    RefuseControlFile(out, baseDir, Profile2000To1965());
-    out.Truncate(0);
+// The map written whole under path, or not at all: until it is whole on the disk the
+// name holds what it held before.
+void WriteMapFile(const std::string& path, const std::string& baseDir, const std::string& svg) {
+    RefuseControlFile(path, baseDir, Profile1965To2000());
+    RefuseControlFile(path, baseDir, Profile2000To1965());
+    TReplacingFile out(path);
     out.WriteAll(svg.data(), svg.size());
-    out.Sync();
-    out.Close();
+    out.Commit();
+}
+
+// Writes the map to path ("-": standard output); false, with the failure said on
+// standard error, when it could not be written.
+bool WriteMap(const std::string& path, const std::string& baseDir, const std::string& svg) {
+    const bool toStandardOutput = path == "-";
+    const std::string shown = toStandardOutput ? path : AbsolutePath(path);
+    std::string failure;
+    if (toStandardOutput) {
+        if (const int error = PrintText(stdout, svg); error != 0)
+            failure = FileErrorFromSystemCode(TSystemErrorCode(static_cast<unsigned long>(error)), path).what();
+    } else {
+        try {
+            WriteMapFile(shown, baseDir, svg);
+        } catch (const TFileError& e) {
+            failure = e.what();
+        }
+    }
+    if (failure.empty()) return true;
+    // The map is the file concerned, whichever file the system failed on (a control
+    // file compared with it, say).
+    std::fprintf(stderr, "%s\n", ErrorBoxText(failure).c_str());
+    WriteConsoleText(stderr, EscapedControlBytes(shown) + ": mapa nie została zapisana\n");
+    return false;
 }
 
 int ExitStatusOf(TCheckVerdict verdict) {
@@ -49,19 +74,17 @@ int ExitStatusOf(TCheckVerdict verdict) {
 int RunControlCheck(const std::string& mapPath, unsigned threads) {
     const std::string baseDir = CurrentDirectory().value_or(std::string());
     const TControlCheck check = CheckControlFiles(baseDir, threads);
-    WriteConsoleText(stdout, ControlCheckReport(check));
-    std::fflush(stdout);
-    if (!mapPath.empty()) {
-        const std::string path = AbsolutePath(mapPath);
-        try {
-            WriteMap(path, baseDir, CorrectionMapSvg(check));
-        } catch (const TFileError& e) {
-            std::fprintf(stderr, "%s\n", ErrorBoxText(e.what()).c_str());
-            WriteConsoleText(stderr, e.Path() + ": mapa nie została zapisana\n");
-            return ExitCheckRefused;
-        }
+    // With the map on standard output, the report goes to standard error, as a filter's
+    // messages do.
+    std::FILE* reportStream = mapPath == "-" ? stderr : stdout;
+    int status = ExitStatusOf(Verdict(check));
+    // A report that did not reach its reader is no finding of any kind.
+    if (const int error = PrintText(reportStream, ControlCheckReport(check)); error != 0) {
+        SayNotWritten("report", error);
+        status = ExitCheckRefused;
     }
-    return ExitStatusOf(Verdict(check));
+    if (!mapPath.empty() && !WriteMap(mapPath, baseDir, CorrectionMapSvg(check))) status = ExitCheckRefused;
+    return status;
 }
 
 }  // namespace transformacja

@@ -7,8 +7,10 @@
 namespace transformacja {
 
 // Checks the control files of the current directory on threads threads (0: every
-// core), prints the report and writes the map to mapPath unless it is empty. Returns
-// the exit status: the verdict (0, 1 or 2), or 2 when the map cannot be written.
+// core), prints the report on standard output and writes the map to mapPath unless it
+// is empty; mapPath "-" puts the map on standard output and the report on standard
+// error. Returns the exit status: the verdict (0, 1 or 2), or 2 when the report or the
+// map could not be written.
 int RunControlCheck(const std::string& mapPath, unsigned threads);
 
 }  // namespace transformacja

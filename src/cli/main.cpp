@@ -102,6 +102,16 @@ int BadThreads() {
     return ExitUsage;
 }
 
+// The status of --help or --version once its text is out: a text that did not reach
+// standard output (a full disk, a closed stream) is a file failure, said on standard
+// error.
+int WrittenOut(std::string_view what) {
+    const int error = transformacja::FlushError(stdout);
+    if (error == 0) return ExitConverted;
+    transformacja::SayNotWritten(what, error);
+    return ExitFileFailure;
+}
+
 // sprawdz [--mapa FILE.svg]
 int ControlCheck(int argc, char** argv) {
     const bool withMap = argc == 4 && std::strcmp(argv[2], "--mapa") == 0 && argv[3][0] != '\0';
@@ -131,11 +141,11 @@ int main(int argc, char** argv) {
     transformacja::WriteFailuresInsteadOfFileSizeSignal();
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         std::fputs(kUsage, stdout);
-        return ExitConverted;
+        return WrittenOut("usage");
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         std::fputs(kVersionLine, stdout);
-        return ExitConverted;
+        return WrittenOut("version");
     }
     if (argc >= 2 && std::strcmp(argv[1], "sprawdz") == 0) return ControlCheck(argc, argv);
     if (const std::optional<std::string> fault = ArgumentFault(argc, argv)) return UsageError(*fault);
@@ -155,10 +165,7 @@ int main(int argc, char** argv) {
                    : transformacja::RunTransformation(*profile, baseDir, dialogs, *threads);
         // A message that did not reach its reader is no success, as in any tool.
         if (const int err = dialogs.BoxesError(); err != 0) {
-            const transformacja::TFileError failure = transformacja::FileErrorFromSystemCode(
-                transformacja::TSystemErrorCode(static_cast<unsigned long>(err)), "-");
-            std::fprintf(stderr, "transformacja-cli: messages not written: %s\n",
-                         transformacja::ErrorBoxText(failure.what()).c_str());
+            transformacja::SayNotWritten("messages", err);
             return transformacja::ExitFileFailure;
         }
         return outcome == transformacja::TRunOutcome::Converted ? ExitConverted : ExitRefused;

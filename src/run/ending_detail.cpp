@@ -1,6 +1,7 @@
 #include "run/ending_detail.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
 #include "platform/paths.h"
@@ -14,13 +15,55 @@ constexpr std::size_t kQuotedBytes = 60;
 
 bool IsUtf8Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-// The shortest decimal that reads back as v, without an exponent: the value as the
-// program compared it.
-std::string CoordinateText(double v) {
-    char text[400];
-    const auto [end, ec] = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed);
-    if (ec != std::errc()) return std::to_string(v);
-    return std::string(text, end);
+// Compares two decimal texts in fixed notation ("-12.5", "5633489.168") by their exact
+// values: negative, zero or positive as a is below, equal to or above b.
+int CompareDecimalTexts(std::string_view a, std::string_view b) {
+    struct TParts {
+        bool Negative;
+        std::string_view Whole, Fraction;
+    };
+    const auto split = [](std::string_view t) {
+        TParts p{!t.empty() && t.front() == '-', {}, {}};
+        if (p.Negative) t.remove_prefix(1);
+        const std::size_t point = t.find('.');
+        p.Whole = t.substr(0, point);
+        p.Fraction = point == std::string_view::npos ? std::string_view() : t.substr(point + 1);
+        while (!p.Whole.empty() && p.Whole.front() == '0') p.Whole.remove_prefix(1);
+        while (!p.Fraction.empty() && p.Fraction.back() == '0') p.Fraction.remove_suffix(1);
+        if (p.Whole.empty() && p.Fraction.empty()) p.Negative = false;  // -0 is 0
+        return p;
+    };
+    const TParts x = split(a), y = split(b);
+    if (x.Negative != y.Negative) return x.Negative ? -1 : 1;
+    int magnitude = x.Whole.size() != y.Whole.size() ? (x.Whole.size() < y.Whole.size() ? -1 : 1)
+                                                     : x.Whole.compare(y.Whole);
+    if (magnitude == 0) magnitude = x.Fraction.compare(y.Fraction);  // no trailing zeros: plain order
+    return x.Negative ? -magnitude : magnitude;
+}
+
+// v as it was compared with bound: the fewest digits that read back as the very double
+// v and lie on the same side of the bound's exact decimal value as v does
+// ("5633489.1679999996 < 5633489.168", where 5633489.168 reads as that double too).
+// Fixed notation from 0.0001 up to 10^15 in magnitude; beyond, far from every bound,
+// scientific ("1e+300", "4.9e-324").
+std::string ComparedValueText(double v, TDecimalBound bound) {
+    const double magnitude = std::fabs(v);
+    const bool fixed = v == 0 || (magnitude >= 1e-4 && magnitude < 1e15);
+    const int side = CompareWithBound(v, bound);
+    const std::string boundText = BoundText(bound);
+    char text[96];
+    for (int digits = 0; digits <= 40; ++digits) {
+        const auto [end, ec] = std::to_chars(text, text + sizeof text, v,
+                                             fixed ? std::chars_format::fixed : std::chars_format::scientific, digits);
+        if (ec != std::errc()) break;
+        double back = 0;
+        if (std::from_chars(text, end, back).ec != std::errc() || back != v) continue;
+        const std::string_view candidate(text, static_cast<std::size_t>(end - text));
+        const int candidateSide = fixed ? CompareDecimalTexts(candidate, boundText) : side;
+        if ((candidateSide > 0) - (candidateSide < 0) == (side > 0) - (side < 0)) return std::string(candidate);
+    }
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, v);
+    return std::string(text, ec == std::errc() ? end : text);
 }
 
 std::string_view FieldName(TLineField field) {
@@ -69,7 +112,7 @@ std::string BeyondBound(std::string_view name, double v, TDecimalBound min, TDec
         passed = max;
     }
     if (sign == nullptr) return {};
-    return std::string(name) + " " + CoordinateText(v) + sign + BoundText(passed);
+    return std::string(name) + " " + ComparedValueText(v, passed) + sign + BoundText(passed);
 }
 
 }  // namespace
@@ -85,16 +128,10 @@ std::string DetailLine(const TEndingDetail& detail) {
     return text;
 }
 
-std::string QuotedFieldText(std::string_view bytes) {
-    std::size_t kept = bytes.size();
-    if (kept > kQuotedBytes) {
-        kept = kQuotedBytes;
-        // Back to the start of a character cut in two, when the text is UTF-8 there.
-        for (std::size_t back = 0; back < 3 && kept > 0 && IsUtf8Continuation(bytes[kept]); ++back) --kept;
-        if (IsUtf8Continuation(bytes[kept])) kept = kQuotedBytes;
-    }
-    std::string text = "„";
-    for (char c : bytes.substr(0, kept)) {
+std::string EscapedControlBytes(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    for (char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte == 0x7F) {
             char escaped[5];
@@ -104,6 +141,18 @@ std::string QuotedFieldText(std::string_view bytes) {
             text += c;
         }
     }
+    return text;
+}
+
+std::string QuotedFieldText(std::string_view bytes) {
+    std::size_t kept = bytes.size();
+    if (kept > kQuotedBytes) {
+        kept = kQuotedBytes;
+        // Back to the start of a character cut in two, when the text is UTF-8 there.
+        for (std::size_t back = 0; back < 3 && kept > 0 && IsUtf8Continuation(bytes[kept]); ++back) --kept;
+        if (IsUtf8Continuation(bytes[kept])) kept = kQuotedBytes;
+    }
+    std::string text = "„" + EscapedControlBytes(bytes.substr(0, kept));
     if (kept < bytes.size()) text += "…";
     return text + "”";
 }
@@ -166,8 +215,10 @@ TEndingDetail LineTooLongDetail(const std::string& file, std::uint64_t line, std
 TEndingDetail WrongSystemDetail(const TDirectionProfile& profile, double y, const std::string& file,
                                 std::uint64_t line) {
     const char* sign = profile.SystemTest == TSystemTest::EastingAtMost8000000 ? " > " : " < ";
+    constexpr TDecimalBound kZoneEasting = DecimalBound("8000000");
     return {file, line,
-            "y " + CoordinateText(y) + sign + "8000000: to nie jest układ " + std::string(profile.SourceName)};
+            "y " + ComparedValueText(y, kZoneEasting) + sign + BoundText(kZoneEasting) + ": to nie jest układ " +
+                std::string(profile.SourceName)};
 }
 
 TEndingDetail OutsideDetail(const TDirectionProfile& profile, double x, double y, const std::string& file,

@@ -27,6 +27,10 @@ struct TEndingDetail {
 // the text alone when it concerns no file.
 std::string DetailLine(const TEndingDetail& detail);
 
+// bytes with each control byte and DEL written as \xnn (a line feed as \x0a), so that
+// they stay on one line and never reach a terminal as an escape sequence.
+std::string EscapedControlBytes(std::string_view bytes);
+
 // A field's bytes as the detail quotes them: between „ and ”, cut after 60 bytes with
 // "…" (never inside a UTF-8 character), control bytes and DEL written as \xnn.
 std::string QuotedFieldText(std::string_view bytes);
