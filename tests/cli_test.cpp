@@ -175,6 +175,83 @@ TEST_F(CliTest, MessagesThatCannotBeWrittenAreAFileFailure) {
         EXPECT_EQ(ReadFile(lists / "wynik_2000.txt"),
                   fixtures::ExpectedResultLine(Profile1965To2000(), base.Path().string(), good.substr(0, good.size() - 1)));
     }
+    // The usage and the version are no success either when they are not written.
+    for (const char* option : {"--help", "--version"}) {
+        SCOPED_TRACE(option);
+        const TProcessResult r = RunCli({option}, {base.Path().string(), {}, -1}, {"", "/dev/full"});
+        EXPECT_EQ(r.ExitStatus, ExitFileFailure);
+        EXPECT_EQ(r.Err, std::string("transformacja-cli: ") + (option[2] == 'h' ? "usage" : "version") +
+                             " not written: Disk full.\n");
+    }
+}
+
+// Each detail of a point refused against a bound shows the value with the fewest
+// digits that read back as the very double compared and show the comparison, in
+// scientific notation far out of range; never the hundreds of digits of a 1e300.
+TEST_F(CliTest, DetailsShowTheValueAsItWasCompared) {
+    struct TCase {
+        const char* direction;
+        const char* line;
+        const char* detail;
+    } cases[] = {
+        // The doubles of these texts lie just outside the exact bounds they are written as.
+        {"2000-1965", "9 5633489.168 8395000", ":1: x 5633489.1679999996 < 5633489.168: poza obszarem powiatu"},
+        {"2000-1965", "9 5701247.7438 8395000", ":1: x 5701247.7438000003 > 5701247.7438: poza obszarem powiatu"},
+        {"2000-1965", "9 5650000 8420609.756", ":1: y 8420609.756 > 8420609.7559: poza obszarem powiatu"},
+        {"1965-2000", "9 5489341.999 4736000", ":1: x 5489341.999 < 5489342: poza obszarem powiatu"},
+        {"1965-2000", "9 5559200.000000001 4736000", ":1: x 5559200.000000001 > 5559200: poza obszarem powiatu"},
+        {"1965-2000", "9 5530000 8000000.000000001", ":1: y 8000000.000000001 > 8000000: to nie jest układ 1965"},
+        {"1965-2000", "9 1e300 4736000", ":1: x 1e+300 > 5559200: poza obszarem powiatu"},
+        {"1965-2000", "9 1e-310 4736000", ":1: x 1e-310 < 5489342: poza obszarem powiatu"},
+        {"1965-2000", "9 5530000 1E20", ":1: y 1e+20 > 8000000: to nie jest układ 1965"},
+        // The grammar: a lone full stop is 0, an exponent may have no digits, -0 is 0.
+        {"1965-2000", "9 . 4736000", ":1: x 0 < 5489342: poza obszarem powiatu"},
+        {"1965-2000", "9 5E 4736000", ":1: x 5 < 5489342: poza obszarem powiatu"},
+        {"1965-2000", "9 -0 4736000", ":1: x 0 < 5489342: poza obszarem powiatu"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        WriteFile(lists / "p.txt", std::string(c.line) + "\n");
+        const TProcessResult r = Cli({c.direction, lists / "p.txt"}, base.Path().string());
+        EXPECT_EQ(r.ExitStatus, ExitRefused);
+        EXPECT_EQ(r.Err, lists / "p.txt" + c.detail + "\n");
+    }
+}
+
+// Each box text is one line of standard output, whatever bytes a file name or a point
+// number brings: control bytes are written as the detail writes them.
+TEST_F(CliTest, BoxTextsAreOneLineEach) {
+    struct TCase {
+        const char* name;
+        std::string folder;  // under lists
+        std::string line;
+        int status;
+        std::string lastBox;  // with folder's path as {}
+    };
+    std::vector<TCase> cases = {
+        {"an escape sequence in a point number", "", "9\x1b[2J\x1b[31m 5489341 4736000\n", ExitRefused,
+         "Współrzędne poza powiatem 9\\x1b[2J\\x1b[31m"},
+        {"DEL and a bell in a point number", "", "9\x7f\x07 5489341 4736000\n", ExitRefused,
+         "Współrzędne poza powiatem 9\\x7f\\x07"},
+    };
+#ifndef _WIN32
+    cases.push_back({"a line feed in a folder's name", "a\nb", "9 5530000 4736000\n", ExitConverted, ""});
+#endif
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = c.folder.empty() ? lists.Path().string() : lists / c.folder;
+        std::filesystem::create_directories(folder);
+        const std::string list = folder + "/p.txt";
+        WriteFile(list, c.line);
+        const TProcessResult r = Cli({"1965-2000", list}, base.Path().string());
+        EXPECT_EQ(r.ExitStatus, c.status) << r.Err;
+        std::string shown = list;
+        for (std::size_t at; (at = shown.find('\n')) != std::string::npos;) shown.replace(at, 1, "\\x0a");
+        const std::string lastBox =
+            c.status == ExitConverted ? "Wynik w pliku :" + shown.substr(0, shown.size() - 5) + "wynik_2000.txt" : c.lastBox;
+        EXPECT_EQ(r.Out, shown + "\n" + lastBox + "\n");
+        EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << "the detail is one line too: " << r.Err;
+    }
 }
 
 TEST_F(CliTest, WriteFailureIsDiskFullAndNeverTheResultMessage) {

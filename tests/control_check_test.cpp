@@ -23,9 +23,11 @@
 namespace transformacja {
 namespace {
 
+using fixtures::CliPath;
 using fixtures::ReadFile;
 using fixtures::RunCli;
 using fixtures::RunProcess;
+using fixtures::SymlinksPossible;
 using fixtures::TProcessResult;
 using fixtures::TTempDir;
 using fixtures::WriteFile;
@@ -96,6 +98,56 @@ std::string BigEndian(const std::string& bytes) {
     std::string out = bytes;
     for (std::size_t i = 0; i + 8 <= out.size(); i += 8) std::reverse(out.begin() + i, out.begin() + i + 8);
     return out;
+}
+
+// How far the outlier rule lets record i's DX lie from its neighbours': their range (the
+// most extreme value at each end left out), and the limit beyond either end of it.
+struct TAllowedRange {
+    double Lo, Hi, Limit;
+};
+TAllowedRange AllowedDX(const std::vector<TControlRecord>& records, std::size_t i) {
+    std::vector<std::pair<double, std::size_t>> byDistance;
+    for (std::size_t j = 0; j < records.size(); ++j)
+        if (j != i) byDistance.push_back({std::hypot(records[j].X - records[i].X, records[j].Y - records[i].Y), j});
+    std::partial_sort(byDistance.begin(), byDistance.begin() + kOutlierNeighbours, byDistance.end());
+    std::vector<double> dx;
+    for (std::size_t k = 0; k < kOutlierNeighbours; ++k) dx.push_back(records[byDistance[k].second].DX);
+    std::sort(dx.begin(), dx.end());
+    const double lo = dx[1], hi = dx[dx.size() - 2];
+    return {lo, hi, std::max(hi - lo, kOutlierFloorMetres)};
+}
+
+// bytes with record i's DX that many limits above its neighbours' range.
+std::string DXBeyondNeighbours(const std::string& bytes, std::size_t i, double limits) {
+    const TAllowedRange allowed = AllowedDX(Decode(bytes), i);
+    return Changed(bytes, [&](std::size_t k, TControlRecord& r) {
+        if (k == i) r.DX = allowed.Hi + limits * allowed.Limit;
+    });
+}
+
+// Record i's value (0 x, 1 y, 2 dx, 3 dy) set to v.
+std::string WithValue(const std::string& bytes, std::size_t i, int value, double v) {
+    return Changed(bytes, [&](std::size_t k, TControlRecord& r) {
+        if (k != i) return;
+        double* fields[] = {&r.X, &r.Y, &r.DX, &r.DY};
+        *fields[value] = v;
+    });
+}
+
+// What a report line must never show: a number that is none ("-nan", "inf") or a
+// character that stands for one it could not write ("?"). A value read from the file is
+// named for what it is on the line that names its record.
+std::string NonNumberIn(const std::string& report) {
+    std::size_t start = 0;
+    for (std::size_t end; (end = report.find('\n', start)) != std::string::npos; start = end + 1) {
+        std::string line = report.substr(start, end - start);
+        if (line.find("wartość nieskończona lub NaN") != std::string::npos) continue;
+        if (line.find("czy pliki zamieniono?") != std::string::npos) continue;
+        for (char& c : line) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (const char* bad : {"nan", "inf", "?"})
+            if (line.find(bad) != std::string::npos) return line;
+    }
+    return "";
 }
 
 TEST_F(ControlCheckTest, SampleFilesAreSound) {
@@ -212,7 +264,34 @@ TEST_F(ControlCheckTest, DamagedPairsAreNamed) {
          "dost65.bin: 2 rekordy ponad 10121; przebieg czyta tylko pierwsze 10121"},
         {"no 2000 file", same, [](const std::string&) { return std::string(); }, ExitCheckRefused,
          "dost20.bin: brak pliku sterującego"},
+        // A record that is no control point is named with its values, and every statistic
+        // that leaves it out says so.
+        {"one correction of 150 m", [](const std::string& b) { return WithValue(b, 4999, 2, 150); }, same,
+         ExitCheckRefused,
+         "dost65.bin: rekord 5000 nie jest punktem dostosowania (x 5523811.907, y 4751359.352, dx 150.000, dy 0.042)"},
+        {"one correction of 10^300 m", [](const std::string& b) { return WithValue(b, 4999, 2, 1e300); }, same,
+         ExitCheckRefused, "dost65.bin: poprawki |DX|: mediana 99.0 mm, największa 225.9 mm; |DY|: mediana 59.3 mm, "
+                           "największa 328.5 mm (bez rekordu nr 5000)\n"},
+        // The outlier limit: where the neighbours' range sets it (record 301, range 15 mm)
+        // and where the 10 mm floor does (record 5000, range under 1 mm).
+        {"a correction just inside the neighbours' range limit", same,
+         [](const std::string& b) { return DXBeyondNeighbours(b, 300, 0.9); }, ExitCheckSound,
+         "dost20.bin: poprawki odstające od sąsiednich: brak\n"},
+        {"a correction just past the neighbours' range limit", same,
+         [](const std::string& b) { return DXBeyondNeighbours(b, 300, 1.1); }, ExitCheckNeedsLook,
+         "dost20.bin: poprawki odstające od sąsiednich: 1, rekordy nr 301 "},
+        {"a correction just inside the 10 mm floor", same,
+         [](const std::string& b) { return DXBeyondNeighbours(b, 4999, 0.9); }, ExitCheckSound,
+         "dost20.bin: poprawki odstające od sąsiednich: brak\n"},
+        {"a correction just past the 10 mm floor", same,
+         [](const std::string& b) { return DXBeyondNeighbours(b, 4999, 1.1); }, ExitCheckNeedsLook,
+         "dost20.bin: poprawki odstające od sąsiednich: 1, rekordy nr 5000 "},
     };
+    // The two outlier rows test the limit where each of its terms sets it.
+    const std::vector<TControlRecord> records20 = Decode(sample20);
+    const auto range = [](const TAllowedRange& a) { return a.Hi - a.Lo; };
+    EXPECT_GT(range(AllowedDX(records20, 300)), 1.5 * kOutlierFloorMetres);
+    EXPECT_LT(range(AllowedDX(records20, 4999)), 0.5 * kOutlierFloorMetres);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(dir / "dost65.bin");
@@ -220,10 +299,52 @@ TEST_F(ControlCheckTest, DamagedPairsAreNamed) {
         const TProcessResult r = Check(c.make65(sample65), c.make20(sample20));
         EXPECT_EQ(r.ExitStatus, c.status) << r.Out;
         EXPECT_NE(r.Out.find(c.finding), std::string::npos) << r.Out;
-        EXPECT_NE(r.Out.find(c.status == ExitCheckNeedsLook ? ": wynik: pliki sterujące wymagają sprawdzenia"
-                                           : ": wynik: pliki sterujące nie nadają się do użycia"),
-                  std::string::npos)
-            << r.Out;
+        const char* verdict = c.status == ExitCheckSound       ? ": wynik: pliki sterujące są w porządku"
+                              : c.status == ExitCheckNeedsLook ? ": wynik: pliki sterujące wymagają sprawdzenia"
+                                                               : ": wynik: pliki sterujące nie nadają się do użycia";
+        EXPECT_NE(r.Out.find(verdict), std::string::npos) << r.Out;
+        EXPECT_EQ(NonNumberIn(r.Out), "");
+    }
+}
+
+std::string XmlFault(std::string_view xml);
+
+// A value no control point has, in any of the four values of a record of either file:
+// the file is unusable, the record is named with its values, every statistic that
+// leaves it out says so, and no line or map shows a number that is none.
+TEST_F(ControlCheckTest, EveryRecordLeftOutIsNamedWithItsValues) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double subnormal = std::numeric_limits<double>::denorm_min();
+    struct Case {
+        double value;
+        const char* named;  // how the finding shows it
+    };
+    const Case values[] = {{nan, "NaN"}, {-inf, "-inf"}, {1e300, "1e+300"}, {-1e6, "-1000000.000"}, {subnormal, "4.94066e-324"}};
+    const char* fieldNames[] = {"x ", "y ", "dx ", "dy "};
+    for (const bool in1965 : {true, false}) {
+        for (int field = 0; field < 4; ++field) {
+            for (const Case& c : values) {
+                // A subnormal correction is a correction of 0 mm: only a point there is none.
+                if (c.value == subnormal && field >= 2) continue;
+                SCOPED_TRACE(std::string(in1965 ? "dost65.bin " : "dost20.bin ") + fieldNames[field] + c.named);
+                const std::string name = in1965 ? "dost65.bin" : "dost20.bin";
+                const std::string bytes = WithValue(in1965 ? sample65 : sample20, 1234, field, c.value);
+                const TProcessResult r =
+                    Check(in1965 ? bytes : sample65, in1965 ? sample20 : bytes, {"--mapa", "mapa.svg"});
+                EXPECT_EQ(r.ExitStatus, ExitCheckRefused) << r.Out;
+                EXPECT_NE(r.Out.find(std::string(fieldNames[field]) + c.named), std::string::npos) << r.Out;
+                EXPECT_NE(r.Out.find("rekord 1235"), std::string::npos) << r.Out;
+                EXPECT_NE(r.Out.find(name + ": poprawki odstające od sąsiednich: brak (bez rekordu nr 1235)\n"),
+                          std::string::npos)
+                    << r.Out;
+                EXPECT_EQ(NonNumberIn(r.Out), "");
+                const std::string svg = ReadFile(dir / "mapa.svg");
+                EXPECT_EQ(svg.find("nan"), std::string::npos);
+                EXPECT_EQ(svg.find("inf"), std::string::npos);
+                EXPECT_EQ(XmlFault(svg), "");
+            }
+        }
     }
 }
 
@@ -243,6 +364,99 @@ TEST_F(ControlCheckTest, WrongArgumentsAndAMapThatWouldReplaceAControlFile) {
         EXPECT_EQ(r.ExitStatus, c.status) << r.Err;
         EXPECT_EQ(ReadFile(dir / "dost65.bin"), sample65);
     }
+}
+
+std::vector<std::string> EntriesOf(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The map takes its name only when it is whole; a name it must not take is refused, and
+// the failure names the map, whichever file the system failed on.
+TEST_F(ControlCheckTest, MapTakesItsNameOnlyWhole) {
+    const TProcessResult whole = Check(sample65, sample20, {"--mapa", "mapa.svg"});
+    ASSERT_EQ(whole.ExitStatus, ExitCheckSound) << whole.Err;
+    const std::string map = ReadFile(dir / "mapa.svg");
+
+    // "-" is standard output, as a filter's FILE is; the report then goes to standard error.
+    const TProcessResult toStandardOutput = Check("", "", {"--mapa", "-"});
+    EXPECT_EQ(toStandardOutput.ExitStatus, ExitCheckSound);
+    EXPECT_TRUE(toStandardOutput.Out == map) << "the map on standard output differs from the map file";
+    EXPECT_EQ(toStandardOutput.Err, whole.Out);
+    EXPECT_FALSE(std::filesystem::exists(dir / "-"));
+
+    std::filesystem::create_directory(dir / "folder.svg");
+    WriteFile(dir / "folder.svg/inside", "kept");
+    struct Case {
+        const char* name;
+        std::string path;
+        const char* failure;
+    };
+    std::vector<Case> cases = {{"a folder", dir / "folder.svg", "File access denied."},
+                               {"the control file itself", dir / "dost20.bin", "I/O error 32."}};
+    if (SymlinksPossible()) {
+        std::filesystem::create_symlink(dir / "dost65.bin", dir / "link.svg");
+        cases.push_back({"a link to a control file", dir / "link.svg", "I/O error 32."});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TProcessResult r = Check("", "", {"--mapa", c.path});
+        EXPECT_EQ(r.ExitStatus, ExitCheckRefused);
+        EXPECT_EQ(r.Err, std::string(c.failure) + "\n" + c.path + ": mapa nie została zapisana\n");
+        EXPECT_EQ(r.Out, whole.Out);
+    }
+    EXPECT_EQ(ReadFile(dir / "dost65.bin"), sample65);
+    EXPECT_EQ(ReadFile(dir / "dost20.bin"), sample20);
+    EXPECT_EQ(ReadFile(dir / "folder.svg/inside"), "kept");
+#ifdef _WIN32
+    std::printf("[   NOTE   ] Windows has no file size limit to fill the disk with, nor a shell to close a stream\n");
+#else
+    // A full disk (a file size limit): the name keeps what it held, and no part of the
+    // map is left in the folder.
+    WriteFile(dir / "mapa.svg", "an earlier map");
+    for (const char* name : {"mapa.svg", "nowa.svg"}) {
+        SCOPED_TRACE(name);
+        const TProcessResult full = RunCli({"sprawdz", "--mapa", name}, {dir.Path().string(), {}, 64 << 10});
+        EXPECT_EQ(full.ExitStatus, ExitCheckRefused);
+        EXPECT_EQ(full.Err, "Disk full.\n" + dir / name + ": mapa nie została zapisana\n");
+        EXPECT_EQ(ReadFile(dir / "mapa.svg"), "an earlier map");
+        EXPECT_EQ(EntriesOf(dir.Path()),
+                  (std::vector<std::string>{"dost20.bin", "dost65.bin", "folder.svg", "link.svg", "mapa.svg"}));
+    }
+    // As few open files as the program can start with (the shell closes what the test
+    // leaves open): the check and its map still done.
+    const TProcessResult fewFiles = RunProcess(
+        "/bin/sh", {"-c", "for fd in 3 4 5 6 7 8 9; do eval \"exec $fd>&-\"; done; ulimit -n 4; exec \"$0\" sprawdz --mapa mapa.svg", CliPath}, {dir.Path().string(), {}, -1});
+    EXPECT_EQ(fewFiles.ExitStatus, ExitCheckSound) << fewFiles.Err;
+    EXPECT_TRUE(ReadFile(dir / "mapa.svg") == map) << "the map written with four open files differs";
+#endif
+}
+
+// A report that did not reach its reader is a failure, never a finding: standard output
+// on a full disk, or closed.
+TEST_F(ControlCheckTest, ReportNotWrittenIsAFailure) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no /dev/full and no shell to close a stream";
+#else
+    WriteFile(dir / "dost65.bin", sample65);
+    WriteFile(dir / "dost20.bin", sample20);
+    const TProcessResult full = RunCli({"sprawdz", "--mapa", "mapa.svg"}, {dir.Path().string(), {}, -1}, {"", "/dev/full"});
+    EXPECT_EQ(full.ExitStatus, ExitCheckRefused);
+    EXPECT_EQ(full.Err, "transformacja-cli: report not written: Disk full.\n");
+    EXPECT_EQ(XmlFault(ReadFile(dir / "mapa.svg")), "") << "the map is written all the same";
+
+    const TProcessResult closed =
+        RunProcess("/bin/sh", {"-c", "exec \"$0\" sprawdz >&-", CliPath}, {dir.Path().string(), {}, -1});
+    EXPECT_EQ(closed.ExitStatus, ExitCheckRefused);
+    EXPECT_EQ(closed.Err, "transformacja-cli: report not written: I/O error 9.\n");
+
+    const TProcessResult mapFull = RunCli({"sprawdz", "--mapa", "-"}, {dir.Path().string(), {}, -1}, {"", "/dev/full"});
+    EXPECT_EQ(mapFull.ExitStatus, ExitCheckRefused);
+    EXPECT_TRUE(mapFull.Err.ends_with(": wynik: pliki sterujące są w porządku\nDisk full.\n-: mapa nie została zapisana\n"))
+        << mapFull.Err;
+#endif
 }
 
 // A small checker of well-formed XML: one root, tags nested and closed, attribute

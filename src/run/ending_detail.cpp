@@ -47,6 +47,7 @@ int CompareDecimalTexts(std::string_view a, std::string_view b) {
 // Fixed notation from 0.0001 up to 10^15 in magnitude; beyond, far from every bound,
 // scientific ("1e+300", "4.9e-324").
 std::string ComparedValueText(double v, TDecimalBound bound) {
+    if (v == 0) v = 0;  // -0 compares as 0, and is shown so
     const double magnitude = std::fabs(v);
     const bool fixed = v == 0 || (magnitude >= 1e-4 && magnitude < 1e15);
     const int side = CompareWithBound(v, bound);
