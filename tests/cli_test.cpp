@@ -241,7 +241,7 @@ TEST_F(CliTest, BoxTextsAreOneLineEach) {
         SCOPED_TRACE(c.name);
         const std::string folder = c.folder.empty() ? lists.Path().string() : lists / c.folder;
         std::filesystem::create_directories(folder);
-        const std::string list = folder + "/p.txt";
+        const std::string list = (std::filesystem::path(folder) / "p.txt").string();
         WriteFile(list, c.line);
         const TProcessResult r = Cli({"1965-2000", list}, base.Path().string());
         EXPECT_EQ(r.ExitStatus, c.status) << r.Err;

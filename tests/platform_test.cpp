@@ -1,12 +1,18 @@
 // The system layer's plain text work, the same on every system: the Windows command
-// line split into arguments.
+// line split into arguments. A file that takes a name only whole.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/command_line.h"
+#include "platform/file_error.h"
+#include "platform/replacing_file.h"
+#include "test_support.h"
 
 namespace transformacja {
 namespace {
@@ -30,6 +36,71 @@ TEST(CommandLine, SplitAsTheWindowsRuntimeSplitsIt) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(std::wstring(c.line)));
         EXPECT_EQ(SplitCommandLine(c.line), c.arguments);
+    }
+}
+
+std::vector<std::string> EntriesOf(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The name holds what it held until the commit, and the new content after it; a file
+// never committed, destroyed or with its program ended at once (as a kill ends it),
+// leaves nothing in the folder.
+TEST(ReplacingFile, TakesTheNameOnlyWhole) {
+    fixtures::TTempDir dir;
+    const std::string name = dir / "mapa.svg";
+    fixtures::WriteFile(name, "earlier");
+    const std::vector<std::string> before = EntriesOf(dir.Path());
+    {
+        TReplacingFile discarded(name);
+        discarded.WriteAll("new", 3);
+        EXPECT_EQ(fixtures::ReadFile(name), "earlier");
+    }
+    EXPECT_EQ(EntriesOf(dir.Path()), before);
+    // Where the death test's child runs the test again from its start (Windows), it
+    // works in the folder of the parent, named in the environment.
+    constexpr const char* kKilledFolder = "TRANSFORMACJA_TEST_KILLED_FOLDER";
+    const char* inherited = std::getenv(kKilledFolder);
+    const std::string killedFolder = inherited != nullptr ? std::string(inherited) : dir / "killed";
+    if (inherited == nullptr) {
+        std::filesystem::create_directory(killedFolder);
+        fixtures::WriteFile(killedFolder + "/mapa.svg", "earlier");
+#ifdef _WIN32
+        _putenv_s(kKilledFolder, killedFolder.c_str());
+#else
+        setenv(kKilledFolder, killedFolder.c_str(), 1);
+#endif
+    }
+    EXPECT_EXIT(
+        {
+            TReplacingFile killed(killedFolder + "/mapa.svg");
+            killed.WriteAll("new", 3);
+            std::_Exit(3);
+        },
+        ::testing::ExitedWithCode(3), "");
+    EXPECT_EQ(fixtures::ReadFile(killedFolder + "/mapa.svg"), "earlier");
+    EXPECT_EQ(EntriesOf(killedFolder), std::vector<std::string>{"mapa.svg"});
+    std::filesystem::remove_all(killedFolder);
+
+    for (const std::string& path : {name, dir / "nowa.svg"}) {
+        SCOPED_TRACE(path);
+        TReplacingFile replacing(path);
+        replacing.WriteAll("whole", 5);
+        replacing.Commit();
+        EXPECT_EQ(fixtures::ReadFile(path), "whole");
+    }
+    EXPECT_EQ(EntriesOf(dir.Path()), (std::vector<std::string>{"mapa.svg", "nowa.svg"}));
+
+    std::filesystem::create_directory(dir / "folder.svg");
+    try {
+        TReplacingFile folder(dir / "folder.svg");
+        ADD_FAILURE() << "a folder's name taken";
+    } catch (const TFileError& e) {
+        EXPECT_EQ(e.Code(), AccessDeniedCode);
+        EXPECT_EQ(e.Path(), dir / "folder.svg");
     }
 }
 
