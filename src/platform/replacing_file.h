@@ -16,8 +16,9 @@ namespace transformacja {
 class TReplacingFile {
 public:
     // Starts the file that is to take path's place. A name held by anything but a
-    // regular file (a folder, a FIFO, a device, a link to one) is refused as access
-    // denied; a link to a regular file is itself replaced, never written through.
+    // regular file (a folder, a FIFO, a device, a link to one), or by a file we may not
+    // write, is refused as access denied; a link to a regular file is itself replaced,
+    // never written through.
     // Failures are raised as TFileError naming path.
     explicit TReplacingFile(const std::string& path);
     TReplacingFile(const TReplacingFile&) = delete;

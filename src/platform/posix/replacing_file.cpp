@@ -38,12 +38,14 @@ std::string HiddenName(const std::string& path) {
     return DirectoryPart(path) + "." + FileNamePart(path) + suffix;
 }
 
-// Refuses a name held by anything but a regular file or a link to one.
+// Refuses a name held by anything but a regular file or a link to one, and a file
+// write-protected against us, as opening it for writing would.
 void RefuseIrregularName(const std::string& path) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) return;  // nothing there yet
     if (S_ISLNK(info.st_mode) && ::stat(path.c_str(), &info) != 0) return;  // a dangling link
     if (!S_ISREG(info.st_mode)) Fail(S_ISDIR(info.st_mode) ? EISDIR : EACCES, path);
+    if (::access(path.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS)) Fail(errno, path);
 }
 
 // Gives the open unnamed file fd a hidden name beside path; returns it.
