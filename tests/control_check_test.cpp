@@ -425,12 +425,16 @@ TEST_F(ControlCheckTest, MapTakesItsNameOnlyWhole) {
         EXPECT_EQ(EntriesOf(dir.Path()),
                   (std::vector<std::string>{"dost20.bin", "dost65.bin", "folder.svg", "link.svg", "mapa.svg"}));
     }
+#ifdef __SANITIZE_ADDRESS__
+    std::printf("[   NOTE   ] the sanitizers need open files of their own: four open files in the plain build only\n");
+#else
     // As few open files as the program can start with (the shell closes what the test
     // leaves open): the check and its map still done.
     const TProcessResult fewFiles = RunProcess(
         "/bin/sh", {"-c", "for fd in 3 4 5 6 7 8 9; do eval \"exec $fd>&-\"; done; ulimit -n 4; exec \"$0\" sprawdz --mapa mapa.svg", CliPath}, {dir.Path().string(), {}, -1});
     EXPECT_EQ(fewFiles.ExitStatus, ExitCheckSound) << fewFiles.Err;
     EXPECT_TRUE(ReadFile(dir / "mapa.svg") == map) << "the map written with four open files differs";
+#endif
 #endif
 }
 
