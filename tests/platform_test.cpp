@@ -85,14 +85,15 @@ TEST(ReplacingFile, TakesTheNameOnlyWhole) {
     EXPECT_EQ(EntriesOf(killedFolder), std::vector<std::string>{"mapa.svg"});
     std::filesystem::remove_all(killedFolder);
 
-    for (const std::string& path : {name, dir / "nowa.svg"}) {
+    const std::string longest(250, 'm');  // the hidden name is no longer than a name may be
+    for (const std::string& path : {name, dir / "nowa.svg", dir / longest}) {
         SCOPED_TRACE(path);
         TReplacingFile replacing(path);
         replacing.WriteAll("whole", 5);
         replacing.Commit();
         EXPECT_EQ(fixtures::ReadFile(path), "whole");
     }
-    EXPECT_EQ(EntriesOf(dir.Path()), (std::vector<std::string>{"mapa.svg", "nowa.svg"}));
+    EXPECT_EQ(EntriesOf(dir.Path()), (std::vector<std::string>{"mapa.svg", longest, "nowa.svg"}));
 
     std::filesystem::create_directory(dir / "folder.svg");
     try {

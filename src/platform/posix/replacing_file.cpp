@@ -28,14 +28,15 @@ std::string FolderOf(const std::string& path) {
     return folder.empty() ? std::string(".") : folder;
 }
 
-// A hidden name beside path, different at each call.
+// A hidden name beside path, different at each call, and short whatever path's own
+// name is.
 std::string HiddenName(const std::string& path) {
     static unsigned attempt = 0;
     const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-    char suffix[64];
-    std::snprintf(suffix, sizeof suffix, ".%ld.%llx.%u.tmp", static_cast<long>(::getpid()),
+    char name[80];
+    std::snprintf(name, sizeof name, ".transformacja.%ld.%llx.%u.tmp", static_cast<long>(::getpid()),
                   static_cast<unsigned long long>(now), ++attempt);
-    return DirectoryPart(path) + "." + FileNamePart(path) + suffix;
+    return DirectoryPart(path) + name;
 }
 
 // Refuses a name held by anything but a regular file or a link to one, and a file

@@ -32,13 +32,14 @@ std::wstring Wide(const std::string& path) {
     return *wide;
 }
 
-// A hidden name beside path, different at each call.
+// A hidden name beside path, different at each call, and short whatever path's own
+// name is.
 std::string HiddenName(const std::string& path) {
     static unsigned attempt = 0;
-    char suffix[64];
-    std::snprintf(suffix, sizeof suffix, ".%lu.%llx.%u.tmp", ::GetCurrentProcessId(),
+    char name[80];
+    std::snprintf(name, sizeof name, "~transformacja.%lu.%llx.%u.tmp", ::GetCurrentProcessId(),
                   static_cast<unsigned long long>(::GetTickCount64()), ++attempt);
-    return DirectoryPart(path) + "~" + FileNamePart(path) + suffix;
+    return DirectoryPart(path) + name;
 }
 
 bool MarkForDeletion(HANDLE handle, bool deleted) {
