@@ -438,6 +438,26 @@ TEST_F(ControlCheckTest, MapTakesItsNameOnlyWhole) {
 #endif
 }
 
+// One finding a line, whatever bytes the folder's name holds: a line feed in it is
+// written as the details write it.
+TEST_F(ControlCheckTest, ReportIsOneFindingALine) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no line feed in a folder's name";
+#else
+    const std::string folder = dir / "a\nb";
+    std::filesystem::create_directory(folder);
+    WriteFile(folder + "/dost65.bin", sample65);
+    WriteFile(folder + "/dost20.bin", sample20);
+    const TProcessResult r = RunCli({"sprawdz"}, {folder, {}, -1});
+    EXPECT_EQ(r.ExitStatus, ExitCheckSound);
+    const std::string shown = dir / "a\\x0ab";
+    std::size_t lines = 0;
+    for (std::size_t start = 0, end; (end = r.Out.find('\n', start)) != std::string::npos; start = end + 1, ++lines)
+        EXPECT_EQ(r.Out.compare(start, shown.size(), shown), 0) << r.Out.substr(start, end - start);
+    EXPECT_EQ(lines, 20u);
+#endif
+}
+
 // A report that did not reach its reader is a failure, never a finding: standard output
 // on a full disk, or closed.
 TEST_F(ControlCheckTest, ReportNotWrittenIsAFailure) {

@@ -52,7 +52,10 @@ std::string Point(double x, double y) { return "x " + FixedDecimal(x, 3) + ", y 
 
 class TReport {
 public:
-    void Line(const std::string& file, const std::string& text) { text_ += file + ": " + text + "\n"; }
+    // One finding a line, whatever bytes the folder's name holds.
+    void Line(const std::string& file, const std::string& text) {
+        text_ += EscapedControlBytes(file) + ": " + text + "\n";
+    }
     std::string Text() && { return std::move(text_); }
 
 private:
