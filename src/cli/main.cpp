@@ -1,7 +1,7 @@
-// transformacja-cli DIRECTION FILE: converts one point list as the window's button
-// does, with the control files of the current directory. FILE "-": a filter, from the
-// standard input to the standard output. transformacja-cli sprawdz: checks the control
-// files of the current directory.
+// transformacja-cli DIRECTION [--arkusz] FILE: converts one point list (with --arkusz,
+// one saved by a spreadsheet) as the window does, with the control files of the
+// current directory. FILE "-": a filter, from the standard input to the standard
+// output. transformacja-cli sprawdz: checks the control files of the current directory.
 
 #include <clocale>
 #include <cstdio>
@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "cli/console_dialogs.h"
 #include "cli/control_check_command.h"
@@ -33,7 +34,7 @@ constexpr const char* kVersionLine = "transformacja-cli " TRANSFORMACJA_VERSION 
 
 // Lines of at most 80 columns, so that no console wraps them.
 constexpr const char* kUsage =
-    "usage: transformacja-cli 1965-2000|2000-1965 FILE\n"
+    "usage: transformacja-cli 1965-2000|2000-1965 [--arkusz] FILE\n"
     "       transformacja-cli sprawdz [--mapa FILE.svg]\n"
     "       transformacja-cli --help | --version\n"
     "Converts the point list FILE with the control files of the current directory\n"
@@ -42,6 +43,9 @@ constexpr const char* kUsage =
     "(FILE:LINE: detail), to standard error. FILE - reads the list from standard\n"
     "input and writes the result lines to standard output, every message to\n"
     "standard error.\n"
+    "--arkusz: FILE is a spreadsheet's list (CSV: number, x, y and other columns,\n"
+    "separated by semicolons or tabs); the result, wynik_2000.csv or wynik_1965.csv,\n"
+    "keeps its form. Options may stand anywhere before FILE.\n"
     "Exit status: 0 converted, 1 refused by a message, 2 file failure, 64 wrong\n"
     "arguments or a bad TRANSFORMACJA_THREADS.\n"
     "sprawdz checks dost65.bin and dost20.bin of the current directory and prints a\n"
@@ -76,17 +80,43 @@ std::optional<unsigned> ThreadsFromEnvironment() {
     return n;
 }
 
-// What is wrong with arguments that name no run, in one line; nothing when they
-// name a direction and one FILE.
-std::optional<std::string> ArgumentFault(int argc, char** argv) {
-    if (argc < 2) return "no direction and no FILE given";
-    const std::string first = argv[1];
-    if (first.size() > 1 && first[0] == '-') return "unknown option \"" + first + "\"";
-    if (ProfileNamed(first) == nullptr) return "unknown direction \"" + first + "\": 1965-2000 or 2000-1965";
-    if (argc < 3) return "no FILE given after " + first;
-    if (argv[2][0] == '\0') return "FILE is empty";
-    if (argc > 3) return "one FILE only, and \"" + std::string(argv[3]) + "\" follows it";
-    return std::nullopt;
+// The run that the arguments name: a direction, FILE, and the options before FILE.
+struct TRunArguments {
+    const transformacja::TDirectionProfile* Profile = nullptr;
+    std::string Direction;
+    std::optional<std::string> File;
+    transformacja::TListForm Form = transformacja::TListForm::PointList;
+};
+
+// Takes the option argv[i] into run, and its value, if it has one, moving i on to it;
+// false when argv[i] is no option of a run. One line an option.
+bool TakeOption(int argc, char** argv, int& i, TRunArguments& run) {
+    (void)argc;
+    const std::string_view option = argv[i];
+    if (option == "--arkusz") { run.Form = transformacja::TListForm::Spreadsheet; return true; }
+    return false;
+}
+
+// The run the arguments name, or what is wrong with them, in one line.
+std::variant<TRunArguments, std::string> RunArguments(int argc, char** argv) {
+    TRunArguments run;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (run.File) return "one FILE only, and \"" + argument + "\" follows it";
+        if (TakeOption(argc, argv, i, run)) continue;
+        if (argument.size() > 1 && argument[0] == '-') return "unknown option \"" + argument + "\"";
+        if (run.Profile == nullptr) {
+            run.Profile = ProfileNamed(argument);
+            if (run.Profile == nullptr) return "unknown direction \"" + argument + "\": 1965-2000 or 2000-1965";
+            run.Direction = argument;
+            continue;
+        }
+        if (argument.empty()) return "FILE is empty";
+        run.File = argument;
+    }
+    if (run.Profile == nullptr) return "no direction and no FILE given";
+    if (!run.File) return "no FILE given after " + run.Direction;
+    return run;
 }
 
 // The fault first, then the usage, on standard error.
@@ -148,8 +178,9 @@ int main(int argc, char** argv) {
         return WrittenOut("version");
     }
     if (argc >= 2 && std::strcmp(argv[1], "sprawdz") == 0) return ControlCheck(argc, argv);
-    if (const std::optional<std::string> fault = ArgumentFault(argc, argv)) return UsageError(*fault);
-    const transformacja::TDirectionProfile* profile = ProfileNamed(argv[1]);
+    const std::variant<TRunArguments, std::string> arguments = RunArguments(argc, argv);
+    if (const auto* fault = std::get_if<std::string>(&arguments)) return UsageError(*fault);
+    const TRunArguments& run = std::get<TRunArguments>(arguments);
     const std::optional<unsigned> threads = ThreadsFromEnvironment();
     if (!threads) return BadThreads();
 
@@ -157,12 +188,12 @@ int main(int argc, char** argv) {
         // A current directory that cannot be told (removed under the program) holds no
         // control file: the run says so, as the window does.
         const std::string baseDir = transformacja::CurrentDirectory().value_or(std::string());
-        const bool filter = std::strcmp(argv[2], "-") == 0;
+        const bool filter = *run.File == "-";
         // A filter's standard output holds the result lines alone.
-        transformacja::TConsoleDialogs dialogs(argv[2], filter ? stderr : stdout);
+        transformacja::TConsoleDialogs dialogs(*run.File, filter ? stderr : stdout);
         transformacja::TRunOutcome outcome =
-            filter ? transformacja::RunFilter(*profile, baseDir, dialogs, *threads)
-                   : transformacja::RunTransformation(*profile, baseDir, dialogs, *threads);
+            filter ? transformacja::RunFilter(*run.Profile, baseDir, dialogs, *threads, run.Form)
+                   : transformacja::RunTransformation(*run.Profile, baseDir, dialogs, *threads, run.Form);
         // A message that did not reach its reader is no success, as in any tool.
         if (const int err = dialogs.BoxesError(); err != 0) {
             transformacja::SayNotWritten("messages", err);

@@ -249,6 +249,13 @@ std::optional<BadNumber> ParseFields(std::string_view line, TPointLineView& resu
 
 std::optional<double> ConvertNumber(std::string_view s) { return ConvertDecimal(s, false); }
 
+std::optional<double> ConvertCoordinate(std::string_view text) {
+    // Most fields are a coordinate alone, which the quick reading takes whole.
+    const TCoordinateField field = ReadCoordinateField(text);
+    if (field.End == text.size()) return field.Value;
+    return ConvertDecimal(text, true);
+}
+
 TParseResult ParsePointLine(std::string_view line) {
     TPointLine result;
     if (std::optional<BadNumber> bad = ParsePointLineInto(line, result)) return std::move(*bad);

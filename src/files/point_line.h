@@ -67,4 +67,8 @@ std::optional<BadNumber> ParsePointLineView(std::string_view line, TPointLineVie
 // double, gives no value.
 std::optional<double> ConvertNumber(std::string_view text);
 
+// A coordinate's text as ParsePointLine reads x and y: ConvertNumber with a comma as
+// well as a full stop for the decimal point.
+std::optional<double> ConvertCoordinate(std::string_view text);
+
 }  // namespace transformacja

@@ -98,9 +98,10 @@ bool TPointListReader::AppendNextLine(std::string& text) {
         pos_ = static_cast<std::size_t>(found - buffer_.data()) + 1;
         if (*found == '\n') {
             // A CR with nothing of the line after it stood right before the LF: a line end.
-            if (!skippingRest && !droppedCarriageReturns_.empty() &&
-                droppedCarriageReturns_.back() == text.size() - lineStart)
-                droppedCarriageReturns_.pop_back();
+            const bool crLf = !skippingRest && !droppedCarriageReturns_.empty() &&
+                              droppedCarriageReturns_.back() == text.size() - lineStart;
+            if (crLf) droppedCarriageReturns_.pop_back();
+            if (linesRead_ == 0) firstLineEndedWithCrLf_ = crLf;
             return true;
         }
         if (*found == '\r') {

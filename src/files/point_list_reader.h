@@ -51,6 +51,9 @@ public:
     const std::vector<std::size_t>& DroppedCarriageReturns() const noexcept { return droppedCarriageReturns_; }
     static constexpr std::size_t kNotedCarriageReturns = 1024;
 
+    // Whether line 1 ended with CR LF (not with LF alone, nor at the end of the input).
+    bool FirstLineEndedWithCrLf() const noexcept { return firstLineEndedWithCrLf_; }
+
     // Lines returned so far: the number, from 1, of the line ReadLine returned last.
     std::uint64_t LinesRead() const noexcept { return linesRead_; }
 
@@ -73,6 +76,7 @@ private:
     std::vector<std::size_t> droppedCarriageReturns_;
     bool inputEnded_ = false;
     bool lineTooLong_ = false;
+    bool firstLineEndedWithCrLf_ = false;
 };
 
 }  // namespace transformacja

@@ -96,6 +96,23 @@ void PutCoordinateText(Out& out, double v) {
     out.append(begin, static_cast<std::size_t>(end - begin));
 }
 
+// The coordinate's text alone, as a spreadsheet's cell holds it.
+template <class Out>
+void PutPlainCoordinate(Out& out, double v, char decimalMark) {
+    char text[400];
+    char* end = text + sizeof text;
+    char* begin = nullptr;
+    if (TakesShortWay(v)) {
+        begin = PutCoordinate(end, v);
+        while (*begin == ' ') ++begin;
+    } else {
+        begin = text;
+        end = std::to_chars(text, end, v, std::chars_format::fixed, 3).ptr;
+    }
+    if (std::isfinite(v)) end[-4] = decimalMark;
+    out.append(begin, static_cast<std::size_t>(end - begin));
+}
+
 // The one way a result line is laid out, into a string or a fixed place.
 template <class Out>
 void PutResultLine(Out& out, const TDirectionProfile& profile, std::string_view numberText, double xout,
@@ -122,6 +139,10 @@ void PutResultLine(Out& out, const TDirectionProfile& profile, std::string_view 
 }  // namespace
 
 void AppendCoordinate(std::string& out, double v) { PutCoordinateText(out, v); }
+
+void AppendPlainCoordinate(std::string& out, double v, char decimalMark) { PutPlainCoordinate(out, v, decimalMark); }
+
+void AppendPlainCoordinate(TFixedText& out, double v, char decimalMark) { PutPlainCoordinate(out, v, decimalMark); }
 
 void AppendResultLine(std::string& out, const TDirectionProfile& profile, std::string_view numberText,
                       double xout, double yout, std::string_view remainder) {

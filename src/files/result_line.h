@@ -73,6 +73,11 @@ private:
 void AppendResultLine(TFixedText& out, const TDirectionProfile& profile, std::string_view numberText,
                       double xout, double yout, std::string_view remainder);
 
+// Appends v rounded as AppendCoordinate rounds it, without padding, decimalMark in
+// place of the full stop.
+void AppendPlainCoordinate(std::string& out, double v, char decimalMark);
+void AppendPlainCoordinate(TFixedText& out, double v, char decimalMark);
+
 // The result line of one input line, without its line end.
 std::string FormatResultLine(const TDirectionProfile& profile, const TPointLine& line,
                              double xout, double yout);

@@ -77,7 +77,7 @@ void TResultWriter::WriteLines(std::string_view text) {
     buffer_ += text;
 }
 
-void TResultWriter::WriteLineParts(std::span<const std::string_view> parts) {
+void TResultWriter::WriteLineParts(std::span<const std::string_view> parts, std::string_view lineEnd) {
     LocateFailure(TFileRole::Result, TFileStep::Write, [&] {
         for (std::string_view part : parts) {
             if (part.size() < kBufferSize) {
@@ -91,7 +91,7 @@ void TResultWriter::WriteLineParts(std::span<const std::string_view> parts) {
             buffer_.clear();
             WriteUnfinished(part);
         }
-        buffer_ += "\r\n";
+        buffer_ += lineEnd;
         if (Pending() >= kBufferSize || unfinished_ > 0) Flush();
     });
 }

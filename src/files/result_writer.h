@@ -57,9 +57,10 @@ public:
     // Appends text that is whole lines, each ended by CR LF already.
     void WriteLines(std::string_view text);
 
-    // WriteLine of the parts one after another; a long part is written from where it
-    // lies instead of through the buffer, so that a long line is never copied whole.
-    void WriteLineParts(std::span<const std::string_view> parts);
+    // WriteLine of the parts one after another, ended by lineEnd; a long part is written
+    // from where it lies instead of through the buffer, so that a long line is never
+    // copied whole.
+    void WriteLineParts(std::span<const std::string_view> parts, std::string_view lineEnd = "\r\n");
 
     // Writes out the buffer, forces it to the disk and closes the file; raises the
     // file failure of any of these steps.

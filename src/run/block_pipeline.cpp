@@ -17,6 +17,7 @@
 
 #include "files/point_line.h"
 #include "files/result_line.h"
+#include "files/spreadsheet_line.h"
 #include "platform/file_error.h"
 #include "platform/processors.h"
 #include "transformation/batch_kernel.h"
@@ -77,6 +78,19 @@ struct TLineRefusal {
     TEndingDetail Detail;
 };
 
+// The refusal of the point (x, y) numbered numberText, at line lineNumber of file, if the
+// profile refuses it.
+std::optional<TLineRefusal> PointRefusal(const TDirectionProfile& profile, double x, double y,
+                                         std::string_view numberText, const std::string& file,
+                                         std::uint64_t lineNumber) {
+    if (!PassesSystemTest(profile, y))
+        return TLineRefusal{std::string(profile.Texts.MsgWrongSystem), WrongSystemDetail(profile, y, file, lineNumber)};
+    if (!InBox(profile, x, y))
+        return TLineRefusal{std::string(profile.Texts.MsgOutsideCounty) + std::string(numberText),
+                            OutsideDetail(profile, x, y, file, lineNumber)};
+    return std::nullopt;
+}
+
 // The refusal of line lineNumber of file, parsed as line or refused as bad, if the
 // profile refuses it; droppedCarriageReturns as the reader gave them for the line.
 std::optional<TLineRefusal> LineRefusal(const TDirectionProfile& profile, const std::optional<BadNumber>& bad,
@@ -86,13 +100,7 @@ std::optional<TLineRefusal> LineRefusal(const TDirectionProfile& profile, const 
     if (bad)
         return TLineRefusal{std::string(profile.Texts.MsgBadNumber),
                             BadNumberDetail(*bad, file, lineNumber, droppedCarriageReturns)};
-    if (!PassesSystemTest(profile, line.Y))
-        return TLineRefusal{std::string(profile.Texts.MsgWrongSystem),
-                            WrongSystemDetail(profile, line.Y, file, lineNumber)};
-    if (!InBox(profile, line.X, line.Y))
-        return TLineRefusal{std::string(profile.Texts.MsgOutsideCounty) + std::string(line.NumberText),
-                            OutsideDetail(profile, line.X, line.Y, file, lineNumber)};
-    return std::nullopt;
+    return PointRefusal(profile, line.X, line.Y, line.NumberText, file, lineNumber);
 }
 
 // A surveying result must never hold "nan" or "inf": control data extreme enough to
@@ -111,11 +119,15 @@ inline char* RoundUpToCacheLine(char* p) {
     return p + (RoundUpToCacheLine(reinterpret_cast<std::uintptr_t>(p)) - reinterpret_cast<std::uintptr_t>(p));
 }
 
-// Where an accepted line's number and remainder lie in the text of its block.
+// Where an accepted line's number and remainder lie in the text of its block. Of a
+// spreadsheet's line: the bytes before x, between x and y (Middle) and after y; a row
+// Copied as it stands (a header, an empty row) is its "number" alone.
 struct TLineParts {
     std::size_t LineBytes = 0;
     std::size_t NumberBegin = 0, NumberLength = 0;
     std::size_t RemainderBegin = 0, RemainderLength = 0;
+    std::size_t MiddleBegin = 0, MiddleLength = 0;
+    bool Copied = false;
 };
 
 // What the lines of one unit gave: their result lines, or where and why the first of
@@ -135,9 +147,11 @@ struct alignas(64) TUnitResult {
     std::size_t Stop = kNoStop;     // the block's index of the line that ends the run
     std::optional<TLineRefusal> Refusal;  // why, when the profile refuses it
     std::exception_ptr Failure;           // or how it failed
+    std::size_t CopiedLines = 0;          // of the lines before Stop, those that are no points
 
     void Reset() {
         TextBytes = 0;
+        CopiedLines = 0;
         OwnText.clear();
         FormatOnWrite = false;
         Parts.clear();
@@ -214,6 +228,12 @@ struct TBlock {
         const TUnitResult& result = Units[unit];
         if (!result.OwnText.empty()) return result.OwnText;
         return {OutputPlace(unit), result.TextBytes};
+    }
+    // Whether the reader dropped a lone CR from line k.
+    bool HasDroppedCarriageReturn(std::size_t k) const {
+        const auto before = [](const TDroppedCarriageReturn& cr, std::size_t line) { return cr.Line < line; };
+        const auto cr = std::lower_bound(DroppedCarriageReturns.begin(), DroppedCarriageReturns.end(), k, before);
+        return cr != DroppedCarriageReturns.end() && cr->Line == k;
     }
     std::string_view Line(std::size_t k) const {
         return std::string_view(Text).substr(LineStarts[k], LineStarts[k + 1] - LineStarts[k]);
@@ -327,6 +347,7 @@ struct TConversionContext {
     const TControlTable& Table;
     const std::string& InputPath;
     bool RootInRange;
+    const TSpreadsheetForm* Spreadsheet = nullptr;  // the list's form, when a spreadsheet's
 };
 
 // The text of lines [first, end) of block was read on another thread, and most likely
@@ -339,15 +360,94 @@ void PrefetchText(const TBlock& block, std::size_t first, std::size_t end) {
         __builtin_prefetch(text + at);
 }
 
-// The result lines, CR LF ended, of n lines of block whose parts and images are given.
+// The result line of a spreadsheet's line with its parts and image, ended as the form says.
 template <class Out>
-void PutResultLines(Out& text, const TDirectionProfile& profile, const TBlock& block, const TLineParts* parts,
+void PutSpreadsheetResultLine(Out& text, const TSpreadsheetForm& form, const TBlock& block, const TLineParts& parts,
+                              const TPlanePoint& image) {
+    const std::string_view before = block.Part(parts.NumberBegin, parts.NumberLength);
+    if (parts.Copied) {
+        text += before;
+        text += form.LineEnd;
+        return;
+    }
+    AppendSpreadsheetResultLine(text, form,
+                                {before, block.Part(parts.MiddleBegin, parts.MiddleLength),
+                                 block.Part(parts.RemainderBegin, parts.RemainderLength)},
+                                image.X, image.Y);
+}
+
+// The result lines, CR LF ended (a spreadsheet's as its form says), of n lines of block
+// whose parts and images are given.
+template <class Out>
+void PutResultLines(Out& text, const TConversionContext& run, const TBlock& block, const TLineParts* parts,
                     const TPlanePoint* images, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
-        AppendResultLine(text, profile, block.Part(parts[i].NumberBegin, parts[i].NumberLength), images[i].X,
+        if (run.Spreadsheet != nullptr) {
+            PutSpreadsheetResultLine(text, *run.Spreadsheet, block, parts[i], images[i]);
+            continue;
+        }
+        AppendResultLine(text, run.Profile, block.Part(parts[i].NumberBegin, parts[i].NumberLength), images[i].X,
                          images[i].Y, block.Part(parts[i].RemainderBegin, parts[i].RemainderLength));
         text += "\r\n";
     }
+}
+
+// Line k of block read as a point list's line: where its parts lie and its point, or
+// why the run ends there.
+std::optional<TLineRefusal> ReadPointLine(const TConversionContext& run, const TBlock& block, std::size_t k,
+                                          TLineParts& parts, TPlanePoint& point) {
+    TPointLineView parsed;
+    const std::string_view line = block.Line(k);
+    const std::optional<BadNumber> bad = ParsePointLineView(line, parsed);
+    std::optional<TLineRefusal> refusal =
+        LineRefusal(run.Profile, bad, parsed, run.InputPath, block.FirstLine + k,
+                    bad ? block.DroppedCarriageReturnsOf(k) : std::vector<std::size_t>());
+    if (refusal) return refusal;
+    const std::size_t lineStart = block.LineStarts[k];
+    auto offsetOf = [&](std::string_view part) {
+        return part.empty() ? lineStart : lineStart + static_cast<std::size_t>(part.data() - line.data());
+    };
+    parts = {line.size(), offsetOf(parsed.NumberText), parsed.NumberText.size(), offsetOf(parsed.Remainder),
+             parsed.Remainder.size()};
+    point = {parsed.X, parsed.Y};
+    return std::nullopt;
+}
+
+// The same for a spreadsheet's line. A row copied as it stands is given the profile's
+// source centre for a point, whose image is never used.
+std::optional<TLineRefusal> ReadSpreadsheetLine(const TConversionContext& run, const TBlock& block, std::size_t k,
+                                                TLineParts& parts, TPlanePoint& point) {
+    const std::uint64_t lineNumber = block.FirstLine + k;
+    const auto refused = [&](const TSpreadsheetRefusal& refusal) {
+        return TLineRefusal{std::string(run.Profile.Texts.MsgBadNumber),
+                            SpreadsheetRefusalDetail(refusal, run.Spreadsheet->Separator, run.InputPath, lineNumber)};
+    };
+    // A CR that is no line end would be lost from the line's bytes.
+    if (!block.DroppedCarriageReturns.empty() && block.HasDroppedCarriageReturn(k))
+        return refused({TSpreadsheetFault::CarriageReturn, 0, {}});
+    TSpreadsheetLine parsed;
+    const std::string_view line = block.Line(k);
+    if (std::optional<TSpreadsheetRefusal> refusal = ParseSpreadsheetLine(line, lineNumber == 1, *run.Spreadsheet, parsed))
+        return refused(*refusal);
+    const std::size_t lineStart = block.LineStarts[k];
+    if (parsed.Copied) {
+        parts = {line.size(), lineStart, line.size(), 0, 0, 0, 0, true};
+        point = {run.Profile.Params.SrcX0, run.Profile.Params.SrcY0};
+        return std::nullopt;
+    }
+    if (std::optional<TLineRefusal> refusal =
+            PointRefusal(run.Profile, parsed.X, parsed.Y, parsed.NumberText, run.InputPath, lineNumber))
+        return refusal;
+    parts = {line.size(),
+             lineStart,
+             parsed.XBegin,
+             lineStart + parsed.YEnd,
+             line.size() - parsed.YEnd,
+             lineStart + parsed.XEnd,
+             parsed.YBegin - parsed.XEnd,
+             false};
+    point = {parsed.X, parsed.Y};
+    return std::nullopt;
 }
 
 // The work of a helper thread on one unit of block: each line parsed and checked as a
@@ -364,29 +464,19 @@ void ConvertUnit(const TConversionContext& run, TBlock& block, std::size_t unit)
         TLineParts parts[kUnitLines];
         TPlanePoint in[kUnitLines];
         TPlanePoint out[kUnitLines];
-        TPointLineView parsed;
         PrefetchText(block, first, end);
         std::size_t n = 0;
         for (std::size_t k = first; k < end; ++k, ++n) {
-            const std::string_view line = block.Line(k);
-            const std::optional<BadNumber> bad = ParsePointLineView(line, parsed);
-            result.Refusal = LineRefusal(run.Profile, bad, parsed, run.InputPath, block.FirstLine + k,
-                                         bad ? block.DroppedCarriageReturnsOf(k) : std::vector<std::size_t>());
+            result.Refusal = run.Spreadsheet != nullptr ? ReadSpreadsheetLine(run, block, k, parts[n], in[n])
+                                                        : ReadPointLine(run, block, k, parts[n], in[n]);
             if (result.Refusal) {
                 result.Stop = k;
                 break;
             }
-            const std::size_t lineStart = block.LineStarts[k];
-            auto offsetOf = [&](std::string_view part) {
-                return part.empty() ? lineStart : lineStart + static_cast<std::size_t>(part.data() - line.data());
-            };
-            parts[n] = {line.size(), offsetOf(parsed.NumberText), parsed.NumberText.size(),
-                        offsetOf(parsed.Remainder), parsed.Remainder.size()};
-            in[n] = {parsed.X, parsed.Y};
         }
         if (n > 0) ConvertWithKernel(run.Profile.Params, run.Table, in, out, n, run.RootInRange);
         for (std::size_t i = 0; i < n; ++i) {
-            if (!std::isfinite(out[i].X) || !std::isfinite(out[i].Y)) {
+            if (!parts[i].Copied && (!std::isfinite(out[i].X) || !std::isfinite(out[i].Y))) {
                 result.Stop = first + i;
                 result.Refusal.reset();
                 result.Failure = NonFiniteResult(run.InputPath, block.FirstLine + first + i);
@@ -395,14 +485,15 @@ void ConvertUnit(const TConversionContext& run, TBlock& block, std::size_t unit)
             }
             if (parts[i].LineBytes > kCopiedLineBytes) result.FormatOnWrite = true;
         }
+        for (std::size_t i = 0; i < n; ++i) result.CopiedLines += parts[i].Copied ? 1 : 0;
         if (result.FormatOnWrite) {
             result.Parts.assign(parts, parts + n);
             result.Target.assign(out, out + n);
         } else {
             TFixedText place(block.OutputPlace(unit), block.OutputRoom(unit));
-            PutResultLines(place, run.Profile, block, parts, out, n);
+            PutResultLines(place, run, block, parts, out, n);
             if (place.Full())
-                PutResultLines(result.OwnText, run.Profile, block, parts, out, n);
+                PutResultLines(result.OwnText, run, block, parts, out, n);
             else
                 result.TextBytes = place.Text().size();
         }
@@ -433,11 +524,38 @@ void FindEnding(TBlock& block) {
     block.Failure = block.ReadFailure;
 }
 
-// The result lines of the block's accepted lines, in order.
-void WriteBlock(const TDirectionProfile& profile, const TBlock& block, TResultWriter& writer) {
+// A spreadsheet's line formatted as it is written: through the buffer, or when it is
+// long, from where its parts lie.
+void WriteSpreadsheetLine(const TSpreadsheetForm& form, const TBlock& block, const TLineParts& line,
+                          const TPlanePoint& target, std::string& text, TResultWriter& writer) {
+    text.clear();
+    if (line.LineBytes <= kCopiedLineBytes) {
+        PutSpreadsheetResultLine(text, form, block, line, target);
+        writer.WriteLines(text);
+        return;
+    }
+    const std::string_view before = block.Part(line.NumberBegin, line.NumberLength);
+    if (line.Copied) {
+        const std::string_view parts[] = {before};
+        writer.WriteLineParts(parts, form.LineEnd);
+        return;
+    }
+    TSpreadsheetForm unended = form;
+    unended.LineEnd = {};
+    AppendSpreadsheetResultLine(text, unended, {{}, block.Part(line.MiddleBegin, line.MiddleLength), {}}, target.X,
+                                target.Y);
+    const std::string_view parts[] = {before, text, block.Part(line.RemainderBegin, line.RemainderLength)};
+    writer.WriteLineParts(parts, form.LineEnd);
+}
+
+// The result lines of the block's accepted lines, in order; gives how many of them are
+// points.
+std::uint64_t WriteBlock(const TConversionContext& run, const TBlock& block, TResultWriter& writer) {
     std::string text;
+    std::uint64_t copied = 0;
     for (std::size_t first = 0, u = 0; first < block.Accepted; first += kUnitLines, ++u) {
         const TUnitResult& unit = block.Units[u];
+        copied += unit.CopiedLines;
         if (!unit.FormatOnWrite) {
             writer.WriteLines(block.UnitText(u));
             continue;
@@ -445,6 +563,11 @@ void WriteBlock(const TDirectionProfile& profile, const TBlock& block, TResultWr
         for (std::size_t k = first; k < std::min(first + kUnitLines, block.Accepted); ++k) {
             const TLineParts& line = unit.Parts[k - first];
             const TPlanePoint& target = unit.Target[k - first];
+            if (run.Spreadsheet != nullptr) {
+                WriteSpreadsheetLine(*run.Spreadsheet, block, line, target, text, writer);
+                continue;
+            }
+            const TDirectionProfile& profile = run.Profile;
             const std::string_view number = block.Part(line.NumberBegin, line.NumberLength);
             const std::string_view remainder = block.Part(line.RemainderBegin, line.RemainderLength);
             text.clear();
@@ -458,6 +581,14 @@ void WriteBlock(const TDirectionProfile& profile, const TBlock& block, TResultWr
             }
         }
     }
+    return block.Accepted - copied;
+}
+
+// The lines of the first block, which tell a spreadsheet's form.
+std::vector<std::string_view> FirstLines(const TBlock& block) {
+    std::vector<std::string_view> lines;
+    for (std::size_t k = 0; k < block.Count; ++k) lines.push_back(block.Line(k));
+    return lines;
 }
 
 // The conversion of block begun on the helpers, as work.
@@ -471,11 +602,11 @@ void BeginConversion(const TConversionContext& run, TBlock& block, TConversionTh
 
 TConversionEnding ConvertLines(const TDirectionProfile& profile, const TControlTable& table,
                                TPointListReader& reader, TResultWriter& writer, IUserDialogs& dialogs,
-                               unsigned threads) {
+                               unsigned threads, TListForm form) {
     const std::uint64_t inputSize = reader.File().Size();
     // Every point converted has passed the box, whose coordinates the kernel's own
     // square root takes, so only the table decides.
-    const TConversionContext run{profile, table, reader.File().Path(), PrepareKernel(table, {})};
+    TConversionContext run{profile, table, reader.File().Path(), PrepareKernel(table, {})};
     TConversionThreads helpers((threads == 0 ? AllCoresThreadCount() : threads) - 1);
     // The blocks take turns: one converted and not yet written, one being converted, one
     // being read. A block's conversion is begun as soon as it is read, so that the helpers
@@ -490,11 +621,14 @@ TConversionEnding ConvertLines(const TDirectionProfile& profile, const TControlT
     std::optional<TUnitWork>* queued = &works[1];      // next's, once it is read
     ReadBlock(profile, reader, kFirstBlockPoints, kBlockTextBytes, nullptr, nullptr, *current);
     std::uint64_t linesRead = current->Count;
-    BeginConversion(run, *current, helpers, *converting);
     TConversionEnding ending;
+    if (form == TListForm::Spreadsheet) {
+        ending.Spreadsheet = FindSpreadsheetForm(FirstLines(*current), reader.FirstLineEndedWithCrLf());
+        run.Spreadsheet = &*ending.Spreadsheet;
+    }
+    BeginConversion(run, *current, helpers, *converting);
     for (;;) {
-        WriteBlock(profile, *written, writer);
-        ending.PointsConverted += written->Accepted;
+        ending.PointsConverted += WriteBlock(run, *written, writer);
         written->GiveBackLongText();
         if (!current->ReadEnded()) {
             ReadBlock(profile, reader,
@@ -510,8 +644,7 @@ TConversionEnding ConvertLines(const TDirectionProfile& profile, const TControlT
         FindEnding(*current);
         if (current->EndsRun) {
             queued->reset();
-            WriteBlock(profile, *current, writer);
-            ending.PointsConverted += current->Accepted;
+            ending.PointsConverted += WriteBlock(run, *current, writer);
             if (current->Failure) std::rethrow_exception(current->Failure);
             if (current->Refusal) {
                 ending.Refusal = std::move(current->Refusal->Message);

@@ -21,6 +21,7 @@
 
 #include "files/point_list_reader.h"
 #include "files/result_writer.h"
+#include "files/spreadsheet_line.h"
 #include "run/ending_detail.h"
 #include "run/user_dialogs.h"
 #include "transformation/direction_profile.h"
@@ -33,15 +34,17 @@ struct TConversionEnding {
     std::uint64_t PointsConverted = 0;   // result lines written
     std::optional<std::string> Refusal;  // the message of the line that ended the run
     TEndingDetail RefusalDetail;         // that line's number and why it was refused
+    std::optional<TSpreadsheetForm> Spreadsheet;  // of a spreadsheet's list, the form found
 };
 
 // Converts every line of reader and writes its result line to writer, in input order,
 // up to the first line that the profile refuses. A failure to read, or a point whose
 // result is not a finite number ("Invalid numeric input", located at its line), is
 // raised after every line before it has been written. dialogs.ShowProgress is called
-// between blocks. threads = 0 uses every core.
+// between blocks. threads = 0 uses every core. A spreadsheet's list is read and written
+// in the form its first block shows (FindSpreadsheetForm).
 TConversionEnding ConvertLines(const TDirectionProfile& profile, const TControlTable& table,
                                TPointListReader& reader, TResultWriter& writer, IUserDialogs& dialogs,
-                               unsigned threads);
+                               unsigned threads, TListForm form = TListForm::PointList);
 
 }  // namespace transformacja

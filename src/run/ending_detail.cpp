@@ -206,6 +206,47 @@ TEndingDetail BadNumberDetail(const BadNumber& bad, const std::string& file, std
     return {file, line, text};
 }
 
+namespace {
+
+std::string ColumnName(std::size_t column) {
+    switch (column) {
+        case 1: return "kolumna 1 (numer punktu)";
+        case 2: return "kolumna x";
+        case 3: return "kolumna y";
+        default: return "kolumna " + std::to_string(column);
+    }
+}
+
+}  // namespace
+
+TEndingDetail SpreadsheetRefusalDetail(const TSpreadsheetRefusal& refusal, char separator, const std::string& file,
+                                       std::uint64_t line) {
+    const std::string column = ColumnName(refusal.Column);
+    std::string text;
+    switch (refusal.Fault) {
+        case TSpreadsheetFault::MissingColumn:
+            text = refusal.Column <= 2 ? std::string("brak kolumn x i y: wiersz bez ") +
+                                             (separator == '\t' ? "tabulatorów " : "średników ") +
+                                             QuotedFieldText(refusal.Text)
+                                       : "brak kolumny y";
+            break;
+        case TSpreadsheetFault::NotANumber:
+            text = column + " " + QuotedFieldText(refusal.Text) + " nie jest liczbą";
+            break;
+        case TSpreadsheetFault::OpenQuote:
+            text = column + ": koniec wiersza w cudzysłowie " + QuotedFieldText(refusal.Text) +
+                   ", a pole nie może obejmować kilku wierszy";
+            break;
+        case TSpreadsheetFault::AfterQuote:
+            text = column + ": znaki po cudzysłowie zamykającym " + QuotedFieldText(refusal.Text);
+            break;
+        case TSpreadsheetFault::CarriageReturn:
+            text = "znak CR (\\x0d) wewnątrz wiersza: wiersze mają się kończyć znakami CR LF albo LF";
+            break;
+    }
+    return {file, line, text};
+}
+
 TEndingDetail LineTooLongDetail(const std::string& file, std::uint64_t line, std::size_t limitBytes) {
     std::string limit = std::to_string(limitBytes) + " bajtów";
     constexpr std::size_t kMebibyte = std::size_t{1} << 20;
@@ -240,8 +281,11 @@ TEndingDetail OwnResultChosenDetail(const std::string& chosen) {
     return {chosen, 0, "to plik wynikowy tego kierunku transformacji"};
 }
 
-TEndingDetail ConvertedDetail(const std::string& resultPath, std::uint64_t points) {
-    return {resultPath, 0, "przeliczono " + std::to_string(points) + " " + std::string(PointsWord(points))};
+TEndingDetail ConvertedDetail(const std::string& resultPath, std::uint64_t points,
+                              const std::optional<TSpreadsheetForm>& spreadsheet) {
+    std::string text = "przeliczono " + std::to_string(points) + " " + std::string(PointsWord(points));
+    if (spreadsheet) text += "; arkusz: " + SpreadsheetFormText(*spreadsheet);
+    return {resultPath, 0, text};
 }
 
 TEndingDetail FileFailureDetail(const TFileError& failure) {

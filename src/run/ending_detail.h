@@ -6,11 +6,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "files/point_line.h"
+#include "files/spreadsheet_line.h"
 #include "platform/file_error.h"
 #include "transformation/direction_profile.h"
 
@@ -42,6 +44,11 @@ std::string QuotedFieldText(std::string_view bytes);
 TEndingDetail BadNumberDetail(const BadNumber& bad, const std::string& file, std::uint64_t line,
                               std::span<const std::size_t> droppedCarriageReturns = {});
 
+// The line of a spreadsheet list (fields separated by separator) that
+// ParseSpreadsheetLine refused: the column and its text as written, or what is wrong.
+TEndingDetail SpreadsheetRefusalDetail(const TSpreadsheetRefusal& refusal, char separator, const std::string& file,
+                                       std::uint64_t line);
+
 // The line of file at line whose text is longer than limitBytes, the longest read.
 TEndingDetail LineTooLongDetail(const std::string& file, std::uint64_t line, std::size_t limitBytes);
 
@@ -60,8 +67,10 @@ TEndingDetail NoControlFileDetail(const TDirectionProfile& profile, const std::s
 // The result file of the profile chosen as its input.
 TEndingDetail OwnResultChosenDetail(const std::string& chosen);
 
-// The closing message's detail: how many points went into the result.
-TEndingDetail ConvertedDetail(const std::string& resultPath, std::uint64_t points);
+// The closing message's detail: how many points went into the result, and of a
+// spreadsheet list the form found.
+TEndingDetail ConvertedDetail(const std::string& resultPath, std::uint64_t points,
+                              const std::optional<TSpreadsheetForm>& spreadsheet = std::nullopt);
 
 // Which file failed (input, result, control file) and in which step; of a control
 // file too short, the records it holds against those it needs.

@@ -45,13 +45,13 @@ TKeptFiles KeptFiles(const TDirectionProfile& profile, const std::string& baseDi
 TEnding Converted(const TDirectionProfile& profile, TConversionEnding conversion, const std::string& resultPath) {
     if (conversion.Refusal) return Refusal(*conversion.Refusal, std::move(conversion.RefusalDetail));
     return {std::string(profile.Texts.MsgDone) + resultPath, TRunOutcome::Converted,
-            ConvertedDetail(resultPath, conversion.PointsConverted)};
+            ConvertedDetail(resultPath, conversion.PointsConverted, conversion.Spreadsheet)};
 }
 
 // Every step of the run up to its closing message, one a line; every file it opens is
 // closed when it returns or raises.
 TEnding ConvertChosenFile(const TDirectionProfile& profile, const std::string& baseDir,
-                          IUserDialogs& dialogs, unsigned threads) {
+                          IUserDialogs& dialogs, unsigned threads, TListForm form) {
     if (!ControlFileExists(baseDir, profile))
         return Refusal(profile.Texts.MsgNoControlFile, NoControlFileDetail(profile, baseDir));
     TSystemFile controlFile = OpenControlFile(baseDir, profile);
@@ -62,18 +62,19 @@ TEnding ConvertChosenFile(const TDirectionProfile& profile, const std::string& b
 
     // The input is opened before its name is checked, so that one that cannot be opened
     // is a file failure whatever its name; but opening a FIFO waits for a writer.
-    const bool ownResult = FileNamePart(*chosen) == profile.ResultFileName;
+    const std::string resultName = ListResultFileName(profile, form);
+    const bool ownResult = FileNamePart(*chosen) == resultName;
     if (ownResult && IsFifo(*chosen))
         return Refusal(profile.Texts.MsgPickSourceFile, OwnResultChosenDetail(*chosen));
     TPointListReader reader(*chosen);
     if (ownResult) return Refusal(profile.Texts.MsgPickSourceFile, OwnResultChosenDetail(*chosen));
 
-    const std::string resultPath = DirectoryPart(*chosen) + std::string(profile.ResultFileName);
+    const std::string resultPath = DirectoryPart(*chosen) + resultName;
     TResultWriter writer(OpenResultFile(resultPath, KeptFiles(profile, baseDir, reader.File(), controlFile)));
 
     std::unique_ptr<TControlTable> table = LoadedControlTable(controlFile);
 
-    TConversionEnding conversion = ConvertLines(profile, *table, reader, writer, dialogs, threads);
+    TConversionEnding conversion = ConvertLines(profile, *table, reader, writer, dialogs, threads, form);
     writer.Close();
     reader.Close();
     return Converted(profile, std::move(conversion), resultPath);
@@ -81,7 +82,7 @@ TEnding ConvertChosenFile(const TDirectionProfile& profile, const std::string& b
 
 // The same steps on the standard streams: nothing to choose, no result name to check.
 TEnding ConvertStandardInput(const TDirectionProfile& profile, const std::string& baseDir,
-                             IUserDialogs& dialogs, unsigned threads) {
+                             IUserDialogs& dialogs, unsigned threads, TListForm form) {
     if (!ControlFileExists(baseDir, profile))
         return Refusal(profile.Texts.MsgNoControlFile, NoControlFileDetail(profile, baseDir));
     TSystemFile controlFile = OpenControlFile(baseDir, profile);
@@ -91,7 +92,7 @@ TEnding ConvertStandardInput(const TDirectionProfile& profile, const std::string
 
     std::unique_ptr<TControlTable> table = LoadedControlTable(controlFile);
 
-    TConversionEnding conversion = ConvertLines(profile, *table, reader, writer, dialogs, threads);
+    TConversionEnding conversion = ConvertLines(profile, *table, reader, writer, dialogs, threads, form);
     writer.Close();
     reader.Close();
     return Converted(profile, std::move(conversion), writer.Path());
@@ -105,13 +106,13 @@ TRunOutcome ShowEnding(IUserDialogs& dialogs, const TEnding& ending) {
 }  // namespace
 
 TRunOutcome RunTransformation(const TDirectionProfile& profile, const std::string& baseDir,
-                              IUserDialogs& dialogs, unsigned threads) {
-    return ShowEnding(dialogs, ConvertChosenFile(profile, baseDir, dialogs, threads));
+                              IUserDialogs& dialogs, unsigned threads, TListForm form) {
+    return ShowEnding(dialogs, ConvertChosenFile(profile, baseDir, dialogs, threads, form));
 }
 
 TRunOutcome RunFilter(const TDirectionProfile& profile, const std::string& baseDir, IUserDialogs& dialogs,
-                      unsigned threads) {
-    return ShowEnding(dialogs, ConvertStandardInput(profile, baseDir, dialogs, threads));
+                      unsigned threads, TListForm form) {
+    return ShowEnding(dialogs, ConvertStandardInput(profile, baseDir, dialogs, threads, form));
 }
 
 }  // namespace transformacja

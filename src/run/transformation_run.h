@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "files/spreadsheet_line.h"
 #include "run/user_dialogs.h"
 #include "transformation/direction_profile.h"
 
@@ -22,15 +23,17 @@ enum class TRunOutcome {
 // failures are raised as TFileError, located at the file and step that failed
 // (FileFailureDetail tells them), after every file of the run has been closed; the
 // input file is never changed. threads = 0 uses every core; the result bytes do not
-// depend on it.
+// depend on it. A spreadsheet's list (form) is written in its own form to
+// ListResultFileName, "wynik_2000.csv", which it must not be itself.
 TRunOutcome RunTransformation(const TDirectionProfile& profile, const std::string& baseDir,
-                              IUserDialogs& dialogs, unsigned threads = 0);
+                              IUserDialogs& dialogs, unsigned threads = 0,
+                              TListForm form = TListForm::PointList);
 
 // The same run as a filter: the point list from the standard input, the result lines to
 // the standard output, byte for byte what RunTransformation writes to a result file; no
 // file is chosen and no result file is made. Both streams are named "-" in the messages
 // and details ("Wynik w pliku :-").
 TRunOutcome RunFilter(const TDirectionProfile& profile, const std::string& baseDir, IUserDialogs& dialogs,
-                      unsigned threads = 0);
+                      unsigned threads = 0, TListForm form = TListForm::PointList);
 
 }  // namespace transformacja
