@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
@@ -49,10 +50,10 @@ protected:
 
     // Runs one conversion of the file at path; file failures are returned as their text.
     std::string Run(const TDirectionProfile& profile, std::optional<std::string> path,
-                    unsigned threads = 0) {
+                    unsigned threads = 0, TListKind form = TListKind::PointList) {
         dialogs = std::make_unique<TScriptedDialogs>(std::move(path));
         try {
-            outcome = RunTransformation(profile, base.Path().string(), *dialogs, threads);
+            outcome = RunTransformation(profile, base.Path().string(), *dialogs, threads, form);
             return "";
         } catch (const TFileError& e) {
             failureDetail = FileFailureDetail(e);
@@ -677,6 +678,192 @@ TEST_F(RunTest, FileFailureDetailNamesTheFileAndTheStep) {
         EXPECT_EQ(Shown(failureDetail), list + ":" + std::to_string(before + 1) +
                                             ": wynik punktu nie jest liczbą skończoną: sprawdź plik sterujący");
     }
+}
+
+// ---- spreadsheet lists ---------------------------------------------------------------
+
+// Replaces every {KEY} of text by its value.
+std::string Filled(std::string text, const std::vector<std::pair<std::string, std::string>>& values) {
+    for (const auto& [key, value] : values)
+        for (std::size_t at; (at = text.find("{" + key + "}")) != std::string::npos;)
+            text.replace(at, key.size() + 2, value);
+    return text;
+}
+
+std::string WithMark(std::string number, char mark) {
+    std::replace(number.begin(), number.end(), '.', mark);
+    return number;
+}
+
+// The fields of a point list's result line split at its runs of spaces.
+std::vector<std::string> Words(const std::string& line) {
+    std::vector<std::string> words;
+    for (std::size_t at = 0; (at = line.find_first_not_of(" \r", at)) != std::string::npos;) {
+        const std::size_t end = std::min(line.find_first_of(" \r", at), line.size());
+        words.push_back(line.substr(at, end - at));
+        at = end;
+    }
+    return words;
+}
+
+// Points of the 1965 box with one to three decimals, as text.
+std::vector<std::array<std::string, 3>> SpreadsheetPoints(std::size_t n) {
+    std::vector<std::array<std::string, 3>> points;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string decimals[] = {".5", ".25", ".125", ".04"};
+        points.push_back({"P-" + std::to_string(i), std::to_string(5490000 + i * 13) + decimals[i % 4],
+                          std::to_string(4709000 + i * 7) + decimals[(i + 1) % 4]});
+    }
+    return points;
+}
+
+// Each form a spreadsheet saves a list in converts to the coordinates, digit for digit,
+// that the same points give as a point list, with every other byte as it stood.
+TEST_F(RunTest, SpreadsheetFormsConvertToThePointListsCoordinates) {
+    const std::string longText(70000, 'o');  // beyond the lines formatted in place
+    struct TForm {
+        const char* name;
+        char mark;
+        std::string head;  // the lines before the points, BOM and header, line ends included
+        std::string row;   // {N}, {X}, {Y}: the point's fields; without its line end
+        std::string lineEnd;
+        std::string tail;  // after the points' lines
+        std::string formText;
+        std::string firstRowExtra = {};  // appended to the first point's row
+    } forms[] = {
+        {"semicolons, decimal commas, header, BOM, CR LF, more columns", ',', "\xEF\xBB\xBFNr;X;Y;H;Opis\r\n",
+         "{N};{X};{Y};212,5;róg budynku", "\r\n", "",
+         "średniki, przecinek dziesiętny, wiersz nagłówka, znacznik BOM"},
+        {"tabs, full stops, no header, LF", '.', "", "{N}\t{X}\t{Y}\tsłup", "\n", "",
+         "tabulatory, kropka dziesiętna, bez wiersza nagłówka"},
+        {"quoted fields holding separators and quotes", ',', "\"Nr\";\"X\";\"Y\";\"Opis\"\r\n",
+         "\"{N}\";\"{X}\";\"{Y}\";\"ul. Długa; róg \"\"A\"\"\";", "\r\n", "",
+         "średniki, przecinek dziesiętny, wiersz nagłówka"},
+        {"quoted tabs, spaces around numbers", '.', "", "\"{N}\"\t {X} \t\"{Y}\"\t\"a\tb\"", "\r\n", "",
+         "tabulatory, kropka dziesiętna, bez wiersza nagłówka"},
+        {"full stops with semicolons, a BOM without header", '.', "\xEF\xBB\xBF", "{N};{X};{Y}", "\n", "",
+         "średniki, kropka dziesiętna, bez wiersza nagłówka, znacznik BOM"},
+        {"empty rows and trailing empty lines kept as they stand", ',', "Nr;X;Y\n;;\n", "{N};{X};{Y};", "\n",
+         ";;;\n\n\n", "średniki, przecinek dziesiętny, wiersz nagłówka"},
+        {"a long description, a long header", ',', "Nr;X;Y;" + longText + "\r\n", "{N};{X};{Y};opis", "\r\n", "",
+         "średniki, przecinek dziesiętny, wiersz nagłówka", ";" + longText},
+    };
+    const std::vector<std::array<std::string, 3>> points = SpreadsheetPoints(2000);
+    for (const TDirectionProfile* profile : {&Profile1965To2000(), &Profile2000To1965()}) {
+        // The 2000 points are the 1965 points' images, from their point list.
+        std::vector<std::array<std::string, 3>> sources = points;
+        std::string textList;
+        for (const auto& p : sources) textList += p[0] + " " + p[1] + " " + p[2] + "\n";
+        if (profile == &Profile2000To1965()) {
+            WriteFile(input / "p.txt", textList);
+            ASSERT_EQ(Run(Profile1965To2000(), input / "p.txt"), "");
+            textList = ReadFile(input / "wynik_2000.txt");
+            for (std::size_t i = 0; i < sources.size(); ++i) {
+                const std::vector<std::string> words = Words(textList.substr(0, textList.find('\n')));
+                textList.erase(0, textList.find('\n') + 1);
+                sources[i] = {words[0], words[1], words[2]};
+            }
+            textList.clear();
+            for (const auto& p : sources) textList += p[0] + " " + p[1] + " " + p[2] + "\n";
+        }
+        WriteFile(input / "p.txt", textList);
+        ASSERT_EQ(Run(*profile, input / "p.txt"), "");
+        std::string textResult = ReadFile(input / std::string(profile->ResultFileName));
+        std::vector<std::vector<std::string>> images;
+        for (std::size_t at = 0, end; (end = textResult.find('\n', at)) != std::string::npos; at = end + 1)
+            images.push_back(Words(textResult.substr(at, end - at)));
+        ASSERT_EQ(images.size(), sources.size());
+
+        for (const TForm& form : forms) {
+            SCOPED_TRACE(std::string(form.name) + ", from " + std::string(profile->SourceName));
+            std::string content = form.head, expected = form.head;
+            for (std::size_t i = 0; i < sources.size(); ++i) {
+                const std::string extra = i == 0 ? form.firstRowExtra : "";
+                content += Filled(form.row, {{"N", sources[i][0]},
+                                             {"X", WithMark(sources[i][1], form.mark)},
+                                             {"Y", WithMark(sources[i][2], form.mark)}}) +
+                           extra + form.lineEnd;
+                expected += Filled(form.row, {{"N", sources[i][0]},
+                                              {"X", WithMark(images[i][1], form.mark)},
+                                              {"Y", WithMark(images[i][2], form.mark)}}) +
+                            extra + form.lineEnd;
+            }
+            content += form.tail;
+            expected += form.tail;
+            const std::string list = input / "arkusz.csv";
+            WriteFile(list, content);
+            ASSERT_EQ(Run(*profile, list, 0, TListKind::Spreadsheet), "");
+            const std::string result = input / ListResultFileName(*profile, TListKind::Spreadsheet);
+            EXPECT_EQ(Messages(), (std::vector<std::string>{list, std::string(profile->Texts.MsgDone) + result}));
+            EXPECT_EQ(Shown(dialogs->Detail), result + ": przeliczono 2000 punktów; arkusz: " + form.formText);
+            EXPECT_TRUE(ReadFile(result) == expected);
+            ASSERT_EQ(Run(*profile, list, 1, TListKind::Spreadsheet), "");
+            EXPECT_TRUE(ReadFile(result) == expected) << "one thread";
+            EXPECT_EQ(ReadFile(list), content);
+        }
+    }
+    EXPECT_EQ(ListResultFileName(Profile1965To2000(), TListKind::Spreadsheet), "wynik_2000.csv");
+    EXPECT_EQ(ListResultFileName(Profile2000To1965(), TListKind::Spreadsheet), "wynik_1965.csv");
+}
+
+TEST_F(RunTest, SpreadsheetRefusalsNameTheLineAndTheColumn) {
+    const TDirectionProfile& p = Profile1965To2000();
+    const std::string bad(p.Texts.MsgBadNumber);
+    const std::string good = "1;5530000,5;4736000,25;opis\r\n";
+    struct TCase {
+        const char* name;
+        std::string content;
+        std::string message;
+        std::string detail;  // after "FILE:"
+        std::size_t linesBefore;
+    } cases[] = {
+        {"x not a number", good + "17;55x0000,00;4736000\r\n" + good, bad,
+         "2: kolumna x „55x0000,00” nie jest liczbą", 1},
+        {"a quoted y not a number", good + "17;5530000;\"47x\"\r\n", bad,
+         "2: kolumna y „\"47x\"” nie jest liczbą", 1},
+        {"an empty x", good + "17;;4736000\r\n", bad, "2: kolumna x „” nie jest liczbą", 1},
+        {"no y column", good + "17;5530000\r\n", bad, "2: brak kolumny y", 1},
+        {"no separator", good + "17 5530000 4736000\r\n", bad,
+         "2: brak kolumn x i y: wiersz bez średników „17 5530000 4736000”", 1},
+        {"a line end inside quotes", good + "17;5530000;4736000;\"opis\r\ndalej\";\r\n", bad,
+         "2: kolumna 4: koniec wiersza w cudzysłowie „\"opis”, a pole nie może obejmować kilku wierszy", 1},
+        {"a line end inside the number's quotes", good + good + "\"17\n;5530000;4736000\n", bad,
+         "3: kolumna 1 (numer punktu): koniec wiersza w cudzysłowie „\"17”, a pole nie może obejmować kilku wierszy",
+         2},
+        {"bytes after a closing quote", good + "17;\"5530000\"0;4736000\r\n", bad,
+         "2: kolumna x: znaki po cudzysłowie zamykającym „\"5530000\"0”", 1},
+        {"a CR inside a line", good + "17;5530000;4736000;a\rb\r\n", bad,
+         "2: znak CR (\\x0d) wewnątrz wiersza: wiersze mają się kończyć znakami CR LF albo LF", 1},
+        {"a first line with one bad coordinate is no header", "17;55x0000;4736000\r\n" + good, bad,
+         "1: kolumna x „55x0000” nie jest liczbą", 0},
+        {"a second header", "Nr;X;Y\r\n" + good + "Nr;X;Y\r\n", bad, "3: kolumna x „X” nie jest liczbą", 2},
+        {"outside the county", good + "P;5489341,215;4736000\r\n", "Współrzędne poza powiatem P",
+         "2: x 5489341.215 < 5489342: poza obszarem powiatu", 1},
+        {"a 2000 point", good + "P;5530000;8395000,5\r\n", std::string(p.Texts.MsgWrongSystem),
+         "2: y 8395000.5 > 8000000: to nie jest układ 1965", 1},
+        {"a point list", "12 5530000.00 4736000.00\n", bad,
+         "1: brak kolumn x i y: wiersz bez średników „12 5530000.00 4736000.00”", 0},
+    };
+    const std::string list = input / "arkusz.csv";
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(list, c.content);
+        ASSERT_EQ(Run(p, list, 0, TListKind::Spreadsheet), "");
+        EXPECT_EQ(outcome, TRunOutcome::Refused);
+        EXPECT_EQ(Messages(), (std::vector<std::string>{list, c.message}));
+        EXPECT_EQ(Shown(dialogs->Detail), list + ":" + c.detail);
+        const std::string result = ReadFile(input / "wynik_2000.csv");
+        EXPECT_EQ(static_cast<std::size_t>(std::count(result.begin(), result.end(), '\n')), c.linesBefore);
+    }
+
+    // Its own result is no list of this direction; the other's is.
+    WriteFile(input / "wynik_2000.csv", good);
+    ASSERT_EQ(Run(p, input / "wynik_2000.csv", 0, TListKind::Spreadsheet), "");
+    EXPECT_EQ(Messages().back(), p.Texts.MsgPickSourceFile);
+    EXPECT_EQ(ReadFile(input / "wynik_2000.csv"), good);
+    WriteFile(input / "wynik_1965.csv", good);
+    ASSERT_EQ(Run(p, input / "wynik_1965.csv", 0, TListKind::Spreadsheet), "");
+    EXPECT_EQ(outcome, TRunOutcome::Converted);
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ struct TRunArguments {
     const transformacja::TDirectionProfile* Profile = nullptr;
     std::string Direction;
     std::optional<std::string> File;
-    transformacja::TListForm Form = transformacja::TListForm::PointList;
+    transformacja::TListKind Form = transformacja::TListKind::PointList;
 };
 
 // Takes the option argv[i] into run, and its value, if it has one, moving i on to it;
@@ -93,7 +93,7 @@ struct TRunArguments {
 bool TakeOption(int argc, char** argv, int& i, TRunArguments& run) {
     (void)argc;
     const std::string_view option = argv[i];
-    if (option == "--arkusz") { run.Form = transformacja::TListForm::Spreadsheet; return true; }
+    if (option == "--arkusz") { run.Form = transformacja::TListKind::Spreadsheet; return true; }
     return false;
 }
 

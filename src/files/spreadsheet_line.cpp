@@ -82,6 +82,12 @@ std::string_view Content(std::string_view line, const TField& field) {
     return line.substr(field.ContentBegin, field.ContentEnd - field.ContentBegin);
 }
 
+// A coordinate's content without the spaces around its number, which stay as they are.
+void TrimSpaces(std::string_view line, std::size_t& begin, std::size_t& end) {
+    while (begin < end && line[begin] == ' ') ++begin;
+    while (end > begin && line[end - 1] == ' ') --end;
+}
+
 std::size_t ContentStart(std::string_view line, bool firstLine) {
     return firstLine && line.starts_with(Utf8ByteOrderMark) ? Utf8ByteOrderMark.size() : 0;
 }
@@ -101,12 +107,13 @@ bool ReadsAsPoint(std::string_view line, bool firstLine, char separator) {
     return !ParseSpreadsheetLine(line, firstLine, form, parsed) && !parsed.Copied;
 }
 
-// Whether line 1 is a header with separator: neither its x nor its y is a number.
+// Whether line 1 is a header with separator: it has the three columns, and neither its
+// x nor its y is a number.
 bool IsHeader(std::string_view line, char separator) {
     const std::size_t start = ContentStart(line, true);
     if (IsEmptyRow(line, start, separator)) return false;
     TFirstFields fields;
-    (void)ReadFields(line, start, separator, fields);
+    if (ReadFields(line, start, separator, fields) || fields.Count < kYColumn) return false;
     const auto number = [&](std::size_t column) {
         return fields.Count >= column && ConvertCoordinate(Content(line, fields.Fields[column - 1])).has_value();
     };
@@ -138,9 +145,9 @@ char FindSeparator(std::span<const std::string_view> lines) {
 
 }  // namespace
 
-std::string ListResultFileName(const TDirectionProfile& profile, TListForm form) {
+std::string ListResultFileName(const TDirectionProfile& profile, TListKind form) {
     const std::string_view name = profile.ResultFileName;
-    if (form == TListForm::PointList) return std::string(name);
+    if (form == TListKind::PointList) return std::string(name);
     return std::string(name.substr(0, name.rfind('.'))) + ".csv";
 }
 
@@ -200,8 +207,10 @@ std::optional<TSpreadsheetRefusal> ParseSpreadsheetLine(std::string_view line, b
     into.NumberText = Content(line, number);
     into.XBegin = x.ContentBegin;
     into.XEnd = x.ContentEnd;
+    TrimSpaces(line, into.XBegin, into.XEnd);
     into.YBegin = y.ContentBegin;
     into.YEnd = y.ContentEnd;
+    TrimSpaces(line, into.YBegin, into.YEnd);
     into.X = *xValue;
     into.Y = *yValue;
     return std::nullopt;

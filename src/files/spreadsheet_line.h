@@ -18,11 +18,11 @@ namespace transformacja {
 
 // How a list is written: a point list of the program's own ("nr x y tekst"), or a
 // spreadsheet's list.
-enum class TListForm { PointList, Spreadsheet };
+enum class TListKind { PointList, Spreadsheet };
 
 // The result file's name of the profile for a list of the form: ResultFileName, and for a
 // spreadsheet the same name ending in .csv ("wynik_2000.csv").
-std::string ListResultFileName(const TDirectionProfile& profile, TListForm form);
+std::string ListResultFileName(const TDirectionProfile& profile, TListKind form);
 
 // What a spreadsheet list's first lines tell of the whole file.
 struct TSpreadsheetForm {

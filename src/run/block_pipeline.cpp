@@ -602,7 +602,7 @@ void BeginConversion(const TConversionContext& run, TBlock& block, TConversionTh
 
 TConversionEnding ConvertLines(const TDirectionProfile& profile, const TControlTable& table,
                                TPointListReader& reader, TResultWriter& writer, IUserDialogs& dialogs,
-                               unsigned threads, TListForm form) {
+                               unsigned threads, TListKind form) {
     const std::uint64_t inputSize = reader.File().Size();
     // Every point converted has passed the box, whose coordinates the kernel's own
     // square root takes, so only the table decides.
@@ -622,7 +622,7 @@ TConversionEnding ConvertLines(const TDirectionProfile& profile, const TControlT
     ReadBlock(profile, reader, kFirstBlockPoints, kBlockTextBytes, nullptr, nullptr, *current);
     std::uint64_t linesRead = current->Count;
     TConversionEnding ending;
-    if (form == TListForm::Spreadsheet) {
+    if (form == TListKind::Spreadsheet) {
         ending.Spreadsheet = FindSpreadsheetForm(FirstLines(*current), reader.FirstLineEndedWithCrLf());
         run.Spreadsheet = &*ending.Spreadsheet;
     }

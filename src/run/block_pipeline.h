@@ -45,6 +45,6 @@ struct TConversionEnding {
 // in the form its first block shows (FindSpreadsheetForm).
 TConversionEnding ConvertLines(const TDirectionProfile& profile, const TControlTable& table,
                                TPointListReader& reader, TResultWriter& writer, IUserDialogs& dialogs,
-                               unsigned threads, TListForm form = TListForm::PointList);
+                               unsigned threads, TListKind form = TListKind::PointList);
 
 }  // namespace transformacja

@@ -51,7 +51,7 @@ TEnding Converted(const TDirectionProfile& profile, TConversionEnding conversion
 // Every step of the run up to its closing message, one a line; every file it opens is
 // closed when it returns or raises.
 TEnding ConvertChosenFile(const TDirectionProfile& profile, const std::string& baseDir,
-                          IUserDialogs& dialogs, unsigned threads, TListForm form) {
+                          IUserDialogs& dialogs, unsigned threads, TListKind form) {
     if (!ControlFileExists(baseDir, profile))
         return Refusal(profile.Texts.MsgNoControlFile, NoControlFileDetail(profile, baseDir));
     TSystemFile controlFile = OpenControlFile(baseDir, profile);
@@ -82,7 +82,7 @@ TEnding ConvertChosenFile(const TDirectionProfile& profile, const std::string& b
 
 // The same steps on the standard streams: nothing to choose, no result name to check.
 TEnding ConvertStandardInput(const TDirectionProfile& profile, const std::string& baseDir,
-                             IUserDialogs& dialogs, unsigned threads, TListForm form) {
+                             IUserDialogs& dialogs, unsigned threads, TListKind form) {
     if (!ControlFileExists(baseDir, profile))
         return Refusal(profile.Texts.MsgNoControlFile, NoControlFileDetail(profile, baseDir));
     TSystemFile controlFile = OpenControlFile(baseDir, profile);
@@ -106,12 +106,12 @@ TRunOutcome ShowEnding(IUserDialogs& dialogs, const TEnding& ending) {
 }  // namespace
 
 TRunOutcome RunTransformation(const TDirectionProfile& profile, const std::string& baseDir,
-                              IUserDialogs& dialogs, unsigned threads, TListForm form) {
+                              IUserDialogs& dialogs, unsigned threads, TListKind form) {
     return ShowEnding(dialogs, ConvertChosenFile(profile, baseDir, dialogs, threads, form));
 }
 
 TRunOutcome RunFilter(const TDirectionProfile& profile, const std::string& baseDir, IUserDialogs& dialogs,
-                      unsigned threads, TListForm form) {
+                      unsigned threads, TListKind form) {
     return ShowEnding(dialogs, ConvertStandardInput(profile, baseDir, dialogs, threads, form));
 }
 

@@ -27,13 +27,13 @@ enum class TRunOutcome {
 // ListResultFileName, "wynik_2000.csv", which it must not be itself.
 TRunOutcome RunTransformation(const TDirectionProfile& profile, const std::string& baseDir,
                               IUserDialogs& dialogs, unsigned threads = 0,
-                              TListForm form = TListForm::PointList);
+                              TListKind form = TListKind::PointList);
 
 // The same run as a filter: the point list from the standard input, the result lines to
 // the standard output, byte for byte what RunTransformation writes to a result file; no
 // file is chosen and no result file is made. Both streams are named "-" in the messages
 // and details ("Wynik w pliku :-").
 TRunOutcome RunFilter(const TDirectionProfile& profile, const std::string& baseDir, IUserDialogs& dialogs,
-                      unsigned threads = 0, TListForm form = TListForm::PointList);
+                      unsigned threads = 0, TListKind form = TListKind::PointList);
 
 }  // namespace transformacja
