@@ -8,6 +8,8 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QSettings>
 #include <QUrl>
@@ -274,6 +276,8 @@ private slots:
     void BoxesSayWhereAndWhy();
     void FileIsConvertedWhetherChosenOrDropped_data();
     void FileIsConvertedWhetherChosenOrDropped();
+    void SpreadsheetIsConvertedFromTheMenuOrDropped_data();
+    void SpreadsheetIsConvertedFromTheMenuOrDropped();
     void DropOfAnythingButOneLocalFileIsRefused_data();
     void DropOfAnythingButOneLocalFileIsRefused();
     void FileDialogStartsInTheFolderOfTheLastChoice();
@@ -871,6 +875,64 @@ void TWindowTest::FileIsConvertedWhetherChosenOrDropped() {
     QCOMPARE(next.size(), std::size_t{2});
     QVERIFY(next[0].IsFileDialog);
     QCOMPARE(next[0].Directory, QString::fromStdString(lists_->Path().string()));
+    CHECK(CheckBothButtonsWork(*form, true));
+}
+
+void TWindowTest::SpreadsheetIsConvertedFromTheMenuOrDropped_data() {
+    QTest::addColumn<int>("direction");  // 1: 1965 -> 2000, 3: 2000 -> 1965
+    QTest::addColumn<bool>("dropped");   // on the direction's button; otherwise chosen from the menu
+    QTest::newRow("menu, 1965 -> 2000") << 1 << false;
+    QTest::newRow("menu, 2000 -> 1965") << 3 << false;
+    QTest::newRow("dropped .CSV, 1965 -> 2000") << 1 << true;
+}
+
+// The menu's entries take a spreadsheet's list, and so does a button a .csv is dropped
+// on; the closing box tells the form found.
+void TWindowTest::SpreadsheetIsConvertedFromTheMenuOrDropped() {
+    QFETCH(int, direction);
+    QFETCH(bool, dropped);
+    const TDirectionProfile& profile = direction == 1 ? Profile1965To2000() : Profile2000To1965();
+    base_ = std::make_unique<TTempDir>();
+    lists_ = std::make_unique<TTempDir>();
+    WriteControlFiles();
+    const std::string textList = InsideLine(profile, "12") + "\n";
+    std::string textResult = ReferenceResult(profile, textList);
+    std::replace(textResult.begin(), textResult.end(), '.', ',');
+    const std::string xOut = textResult.substr(3, 11), yOut = textResult.substr(15, 11);
+    std::string csvLine = textList.substr(0, textList.size() - 1);
+    std::replace(csvLine.begin(), csvLine.end(), '.', ',');
+    std::replace(csvLine.begin(), csvLine.end(), ' ', ';');
+    const std::string content = "Nr;X;Y;Opis\r\n" + csvLine + ";\"słup; stary\"\r\n";
+
+    std::unique_ptr<TForm1> form = OpenWindowIn(base_->Path().string());
+    QVERIFY(form != nullptr);
+    auto* tools = form->MenuBar1->findChild<QMenu*>(QStringLiteral("ToolsMenu"));
+    QVERIFY(tools != nullptr);
+    QCOMPARE(tools->title(), QStringLiteral("&Narzędzia"));
+    QCOMPARE(form->SpreadsheetAction1965To2000->text(), QStringLiteral("Przelicz arkusz (CSV) 1965→2000…"));
+    QCOMPARE(form->SpreadsheetAction2000To1965->text(), QStringLiteral("Przelicz arkusz (CSV) 2000→1965…"));
+    const std::string list = *lists_ / (dropped ? "ARKUSZ.CSV" : "arkusz.csv");
+    WriteFile(list, content);
+    std::vector<TSeenWindow> seen;
+    if (dropped) {
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(list))});
+        seen = Drive([&] { QVERIFY(DragAndDrop(direction == 1 ? form->Button1 : form->Button3, mime).Taken); },
+                     {Key(Qt::Key_Return), Key(Qt::Key_Return)});
+    } else {
+        QAction* entry = direction == 1 ? form->SpreadsheetAction1965To2000 : form->SpreadsheetAction2000To1965;
+        seen = Drive([entry] { entry->trigger(); }, {Type(list), Key(Qt::Key_Return), Key(Qt::Key_Escape)});
+        QCOMPARE(seen.size(), std::size_t{3});
+        QVERIFY(seen[0].IsFileDialog);
+        seen.erase(seen.begin());
+    }
+    QCOMPARE(seen.size(), std::size_t{2});
+    const std::string result = *lists_ / ListResultFileName(profile, TListKind::Spreadsheet);
+    CHECK(CheckIsBox(seen[1], Utf8(profile.Texts.MsgDone) + QString::fromStdString(result), false));
+    QCOMPARE(seen[1].Detail, QStringLiteral("Przeliczono 1 punkt; arkusz: średniki, przecinek dziesiętny, wiersz nagłówka"));
+    QCOMPARE(ReadFile(result), "Nr;X;Y;Opis\r\n12;" + xOut + ";" + yOut + ";\"słup; stary\"\r\n");
+    QCOMPARE(ReadFile(list), content);
+    // The buttons still take point lists.
     CHECK(CheckBothButtonsWork(*form, true));
 }
 

@@ -2,7 +2,10 @@
 
 #include <QDropEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
+#include <QVBoxLayout>
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
@@ -67,6 +70,13 @@ std::optional<std::string> DroppedFile(const QMimeData* mime) {
     return DroppedPath(urls.front());
 }
 
+// A dropped file is a spreadsheet's list when its name says so.
+TListKind KindOfDroppedFile(const std::string& path) {
+    return QString::fromStdString(path).endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)
+               ? TListKind::Spreadsheet
+               : TListKind::PointList;
+}
+
 // The action a drop is taken with: a copy, or failing that a link, never a move, after
 // which a file manager would remove the list itself. Nothing when neither is offered.
 std::optional<Qt::DropAction> ReadingAction(Qt::DropActions possible) {
@@ -103,6 +113,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), dialogs_(this) {
     Label2 = PlacedLabel(this, "Label2", 168, 428, 13,
                          QStringLiteral("Program dziala poprawnie tylko dla obszaru powiatu velmarskiego"));
 
+    CreateMenuBar();
+
     setTabOrder(Button1, Button3);
     Button1->setFocus();
 
@@ -118,6 +130,25 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), dialogs_(this) {
 TForm1::~TForm1() = default;
 
 void TForm1::FormCreate() { baseDir_ = CurrentDirectory().value_or(std::string()); }
+
+void TForm1::CreateMenuBar() {
+    MenuBar1 = new QMenuBar(this);
+    MenuBar1->setObjectName(QStringLiteral("MenuBar1"));
+    // A layout of the bar alone keeps it along the top at any width; the fixed layout's
+    // widgets stay where they are placed.
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setMenuBar(MenuBar1);
+    layout->addStretch();
+    QMenu* tools = MenuBar1->addMenu(QStringLiteral("&Narzędzia"));
+    tools->setObjectName(QStringLiteral("ToolsMenu"));
+    SpreadsheetAction1965To2000 = tools->addAction(QStringLiteral("Przelicz arkusz (CSV) 1965→2000…"), this, [this] {
+        Run(Profile1965To2000(), std::nullopt, TListKind::Spreadsheet);
+    });
+    SpreadsheetAction2000To1965 = tools->addAction(QStringLiteral("Przelicz arkusz (CSV) 2000→1965…"), this, [this] {
+        Run(Profile2000To1965(), std::nullopt, TListKind::Spreadsheet);
+    });
+}
 
 void TForm1::Button1Click() { Run(Profile1965To2000()); }
 
@@ -148,7 +179,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
             // Run once the drop is over, so the file manager is not kept waiting by the
             // run's boxes.
             if (event->type() == QEvent::Drop)
-                QTimer::singleShot(0, this, [this, profile, path = *file] { Run(*profile, path); });
+                QTimer::singleShot(0, this,
+                                   [this, profile, path = *file] { Run(*profile, path, KindOfDroppedFile(path)); });
             return true;
         }
         default:
@@ -170,7 +202,7 @@ void TForm1::ReassertSize() {
     resize(now);
 }
 
-void TForm1::Run(const TDirectionProfile& profile, std::optional<std::string> dropped) {
+void TForm1::Run(const TDirectionProfile& profile, std::optional<std::string> dropped, TListKind kind) {
     // One run at a time: a drop delivered while a run keeps the window painting waits
     // for nothing and is let go.
     if (running_) return;
@@ -179,7 +211,7 @@ void TForm1::Run(const TDirectionProfile& profile, std::optional<std::string> dr
     TEndingDetail detail;
     dialogs_.SetDroppedFile(std::move(dropped));
     try {
-        RunTransformation(profile, baseDir_, dialogs_);
+        RunTransformation(profile, baseDir_, dialogs_, 0, kind);
     } catch (const TFileError& e) {
         failure = ErrorBoxText(e.what());
         detail = FileFailureDetail(e);

@@ -7,10 +7,13 @@
 #include <optional>
 #include <string>
 
+#include "files/spreadsheet_line.h"
 #include "transformacja/window_dialogs.h"
 #include "transformation/direction_profile.h"
 
+class QAction;
 class QLabel;
+class QMenuBar;
 class QPushButton;
 
 namespace transformacja {
@@ -31,6 +34,11 @@ public:
     QPushButton* Button3;
     QLabel* Image1;
     QLabel* Label2;
+    // The menu bar: "Narzędzia" holds the conversions of spreadsheet (CSV) lists, one
+    // entry a direction.
+    QMenuBar* MenuBar1;
+    QAction* SpreadsheetAction1965To2000;
+    QAction* SpreadsheetAction2000To1965;
 
     // The current directory when the window was created, as the system reports it;
     // the runs look for the control files there. Empty when the system cannot tell,
@@ -61,10 +69,15 @@ private:
     // Captures BaseDir; run once, when the window is created.
     void FormCreate();
 
+    // The menu bar along the window's top, above the fixed layout.
+    void CreateMenuBar();
+
     // The one place a run is started: a failure that escapes it is shown in the error
     // box here, so that no exception reaches Qt's event loop. dropped: a file dropped on
-    // the button, the run's choice instead of the file dialog's.
-    void Run(const TDirectionProfile& profile, std::optional<std::string> dropped = std::nullopt);
+    // the button, the run's choice instead of the file dialog's; kind: how the list is
+    // written.
+    void Run(const TDirectionProfile& profile, std::optional<std::string> dropped = std::nullopt,
+             TListKind kind = TListKind::PointList);
 
     // Sets the window's size again, a pixel wider and back, so that the system takes
     // it as a change and hands it on to the X11 window under Wine.
