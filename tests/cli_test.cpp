@@ -332,6 +332,36 @@ TEST_F(CliTest, RemovedCurrentDirectoryHasNoControlFile) {
 }
 
 
+TEST_F(CliTest, SpreadsheetOptionStandsAnywhereBeforeFileAndFiltersToo) {
+    const std::string list = lists / "arkusz.csv";
+    WriteFile(list, "Nr;X;Y;Opis\r\n12;5530000,00;4736000,00;\"a;b\"\r\n");
+    const std::string result = lists / "wynik_2000.csv";
+    const std::string form = "przeliczono 1 punkt; arkusz: średniki, przecinek dziesiętny, wiersz nagłówka\n";
+    std::string first;
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"1965-2000", "--arkusz", list},
+                                                 std::vector<std::string>{"--arkusz", "1965-2000", list}}) {
+        SCOPED_TRACE(args[0]);
+        TProcessResult r = Cli(args, base.Path().string());
+        EXPECT_EQ(r.ExitStatus, ExitConverted);
+        EXPECT_EQ(r.Out, list + "\nWynik w pliku :" + result + "\n");
+        EXPECT_EQ(r.Err, result + ": " + form);
+        if (first.empty()) first = ReadFile(result);
+        EXPECT_EQ(ReadFile(result), first);
+    }
+    EXPECT_EQ(first.substr(0, 16), "Nr;X;Y;Opis\r\n12;");
+    EXPECT_EQ(first.substr(first.size() - 8), ";\"a;b\"\r\n");
+
+    TTempDir output;
+    TProcessResult filter = RunCli({"1965-2000", "--arkusz", "-"}, {base.Path().string(), {}, -1}, {list, output / "out"});
+    EXPECT_EQ(filter.ExitStatus, ExitConverted);
+    EXPECT_EQ(ReadFile(output / "out"), first);
+    EXPECT_EQ(filter.Err, "Wynik w pliku :-\n-: " + form);
+
+    TProcessResult after = Cli({"1965-2000", list, "--arkusz"}, base.Path().string());
+    EXPECT_EQ(after.ExitStatus, ExitUsage);
+    EXPECT_EQ(after.Err.rfind("transformacja-cli: one FILE only, and \"--arkusz\" follows it\nusage:", 0), 0u);
+}
+
 // ---- the filter: FILE - ------------------------------------------------------------------
 
 // The lines of text, without their line ends.
