@@ -7,7 +7,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string_view>
+
+#include "files/point_line.h"
 
 #include "cli_fixture.h"
 #include "transformacja_version.h"
@@ -372,6 +375,98 @@ std::vector<std::string> Lines(const std::string& text) {
         lines.push_back(text.substr(start, end - start));
     if (start < text.size()) lines.push_back(text.substr(start));
     return lines;
+}
+
+// The cells of a spreadsheet's line, quotes undone.
+std::vector<std::string> Cells(const std::string& line, char separator) {
+    std::vector<std::string> cells(1);
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '"' && quoted && i + 1 < line.size() && line[i + 1] == '"') cells.back() += line[++i];
+        else if (c == '"') quoted = !quoted;
+        else if (c == separator && !quoted) cells.emplace_back();
+        else if (c != '\r' || quoted) cells.back() += c;
+    }
+    return cells;
+}
+
+std::string DecimalComma(std::string number) {
+    std::replace(number.begin(), number.end(), '.', ',');
+    return number;
+}
+
+// The sample points as LibreOffice Calc saves them under a Polish locale (tests/data,
+// made once from an .ods of punkty_1965.txt; header, quoted texts, decimal commas, LF)
+// convert to the coordinates the sample point list does, every other cell as it was;
+// and, where Calc is installed, the result opens in it again with its cells intact.
+TEST_F(CliTest, SampleListSavedByASpreadsheetConvertsToThePointListsCoordinates) {
+    TTempDir data;
+    for (const char* name : {"dost65.bin", "dost20.bin", "punkty_1965.txt"})
+        std::filesystem::copy_file(std::string(TRANSFORMACJA_DATA_DIR) + "/" + name, data / name);
+    ASSERT_EQ(Cli({"1965-2000", data / "punkty_1965.txt"}, data.Path().string()).ExitStatus, ExitConverted);
+    const std::vector<std::string> textLines = Lines(ReadFile(data / "wynik_2000.txt"));
+    ASSERT_EQ(textLines.size(), 50u);
+    for (const auto& [name, separator] : {std::pair{"punkty_1965_calc.csv", ';'}, std::pair{"punkty_1965_calc_tab.csv", '\t'}}) {
+        SCOPED_TRACE(name);
+        std::filesystem::copy_file(std::string(TRANSFORMACJA_TEST_DATA_DIR) + "/" + name, data / "arkusz.csv",
+                                   std::filesystem::copy_options::overwrite_existing);
+        TProcessResult r = Cli({"1965-2000", "--arkusz", data / "arkusz.csv"}, data.Path().string());
+        ASSERT_EQ(r.ExitStatus, ExitConverted) << r.Err;
+        const std::string form = separator == ';' ? "średniki" : "tabulatory";
+        EXPECT_EQ(r.Err, data / "wynik_2000.csv" + ": przeliczono 50 punktów; arkusz: " + form +
+                             ", przecinek dziesiętny, wiersz nagłówka\n");
+        const std::vector<std::string> input = Lines(ReadFile(data / "arkusz.csv"));
+        const std::vector<std::string> output = Lines(ReadFile(data / "wynik_2000.csv"));
+        ASSERT_EQ(output.size(), 51u);
+        EXPECT_EQ(output[0], input[0]);
+        for (std::size_t i = 0; i < textLines.size(); ++i) {
+            std::string number, x, y;
+            std::istringstream(textLines[i]) >> number >> x >> y;
+            std::vector<std::string> expected = Cells(input[i + 1], separator);
+            expected[1] = DecimalComma(x);
+            expected[2] = DecimalComma(y);
+            EXPECT_EQ(Cells(output[i + 1], separator), expected) << "line " << i + 2;
+        }
+    }
+
+#ifndef _WIN32
+    if (!std::filesystem::exists("/usr/bin/soffice")) {
+        std::printf("[   NOTE   ] no LibreOffice (scripts/setup spreadsheet): the result is not opened in it\n");
+        return;
+    }
+    // Saved again by Calc from the .ods it makes of the result: the same cells, the
+    // coordinates the same numbers.
+    TTempDir office;
+    const TProcessOptions polish{office.Path().string(),
+                                 {{"HOME", office.Path().string()}, {"LC_ALL", "pl_PL.UTF-8"}, {"LANG", "pl_PL.UTF-8"}},
+                                 -1};
+    ASSERT_EQ(RunProcess("/usr/bin/soffice",
+                         {"--headless", "--infilter=CSV:9,34,76,1,,1045", "--convert-to", "ods", "--outdir",
+                          office.Path().string(), data / "wynik_2000.csv"},
+                         polish)
+                  .ExitStatus,
+              0);
+    ASSERT_EQ(RunProcess("/usr/bin/soffice",
+                         {"--headless", "--convert-to", "csv:Text - txt - csv (StarCalc):9,34,76,1", "--outdir",
+                          office / "again", office / "wynik_2000.ods"},
+                         polish)
+                  .ExitStatus,
+              0);
+    const std::vector<std::string> saved = Lines(ReadFile(data / "wynik_2000.csv"));
+    const std::vector<std::string> again = Lines(ReadFile(office / "again/wynik_2000.csv"));
+    ASSERT_EQ(again.size(), saved.size());
+    for (std::size_t i = 0; i < saved.size(); ++i) {
+        std::vector<std::string> ours = Cells(saved[i], '\t'), calcs = Cells(again[i], '\t');
+        ASSERT_EQ(calcs.size(), ours.size()) << "line " << i + 1;
+        for (std::size_t c = 0; c < ours.size(); ++c) {
+            if (i > 0 && (c == 1 || c == 2))
+                EXPECT_EQ(ConvertCoordinate(calcs[c]), ConvertCoordinate(ours[c])) << "line " << i + 1;
+            else
+                EXPECT_EQ(calcs[c], ours[c]) << "line " << i + 1 << ", column " << c + 1;
+        }
+    }
+#endif
 }
 
 class CliFilterTest : public CliTest {
