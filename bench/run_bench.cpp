@@ -48,6 +48,21 @@ std::string PointList(std::size_t n) {
     return text;
 }
 
+// The same points as a spreadsheet saves them: a header, semicolons, decimal commas,
+// the description quoted, CR LF.
+std::string SpreadsheetList(std::size_t n) {
+    std::string text = "Nr;X;Y;Opis\r\n";
+    char line[128];
+    for (std::size_t i = 0; i < n; ++i) {
+        const TPlanePoint p = SpreadPoint(i, n);
+        std::snprintf(line, sizeof line, "P-%zu;%.2f;%.2f;\"słup graniczny\"\r\n", i, p.X, p.Y);
+        for (char* c = line; *c != '\0'; ++c)
+            if (*c == '.') *c = ',';
+        text += line;
+    }
+    return text;
+}
+
 void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
@@ -107,19 +122,25 @@ std::filesystem::path Fixture(std::size_t n) {
     std::filesystem::create_directories(dir);
     WriteBytes(dir / "dost65.bin", EncodeControlFile(ControlRecords()));
     WriteBytes(dir / "punkty.txt", PointList(n));
+    WriteBytes(dir / "punkty.csv", SpreadsheetList(n));
     // On the disk before the first run, as an office's lists are, so that the runs' own
     // sync of the result does not also wait for the writing of the fixture.
     ::sync();
     return dir;
 }
 
-int RunCli(const std::filesystem::path& dir) {
+// Runs the command-line program on the point list in dir, or on its spreadsheet's list.
+int RunCli(const std::filesystem::path& dir, bool spreadsheet = false) {
     pid_t pid = ::fork();
     if (pid == 0) {
         if (::chdir(dir.c_str()) != 0) ::_exit(126);
         int devNull = ::open("/dev/null", O_WRONLY);
         ::dup2(devNull, 1);
-        ::execl(TRANSFORMACJA_CLI_PATH, "transformacja-cli", "1965-2000", "punkty.txt", nullptr);
+        ::dup2(devNull, 2);
+        if (spreadsheet)
+            ::execl(TRANSFORMACJA_CLI_PATH, "transformacja-cli", "1965-2000", "--arkusz", "punkty.csv", nullptr);
+        else
+            ::execl(TRANSFORMACJA_CLI_PATH, "transformacja-cli", "1965-2000", "punkty.txt", nullptr);
         ::_exit(127);
     }
     int status = 0;
@@ -157,6 +178,30 @@ BENCHMARK(BM_CommandLineRun)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
+
+// Whole runs of the spreadsheet's list of the same points, each in turn with a run of
+// the point list, which it is measured against (x_text: 1.00 costs no more).
+void BM_SpreadsheetRun(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const std::filesystem::path dir = Fixture(n);
+    double spreadsheetSeconds = 0;
+    double textSeconds = 0;
+    const auto timed = [&dir, &state](bool spreadsheet) {
+        const auto start = std::chrono::steady_clock::now();
+        if (RunCli(dir, spreadsheet) != 0) state.SkipWithError("the command-line run failed");
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    for (auto _ : state) {
+        const double seconds = timed(true);
+        state.SetIterationTime(seconds);
+        spreadsheetSeconds += seconds;
+        textSeconds += timed(false);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
+    state.counters["x_text"] = spreadsheetSeconds / textSeconds;
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_SpreadsheetRun)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // How a peak-memory run is fed: the list named, as a filter from the file, as a filter
 // from a pipe.
