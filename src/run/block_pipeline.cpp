@@ -414,7 +414,8 @@ std::optional<TLineRefusal> ReadPointLine(const TConversionContext& run, const T
 }
 
 // The same for a spreadsheet's line. A row copied as it stands is given the profile's
-// source centre for a point, whose image is never used.
+// source centre for a point, which lies in the box as every converted point does; its
+// image is never used.
 std::optional<TLineRefusal> ReadSpreadsheetLine(const TConversionContext& run, const TBlock& block, std::size_t k,
                                                 TLineParts& parts, TPlanePoint& point) {
     const std::uint64_t lineNumber = block.FirstLine + k;
