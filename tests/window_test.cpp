@@ -296,7 +296,8 @@ private:
     void CheckIsBox(const TSeenWindow& seen, const QString& text, bool icon);
     // The result a run through scripted dialogs writes for content, with the control
     // files of base_.
-    std::string ReferenceResult(const TDirectionProfile& profile, const std::string& content);
+    std::string ReferenceResult(const TDirectionProfile& profile, const std::string& content,
+                                TListKind kind = TListKind::PointList);
 
     std::filesystem::path startDir_;
     std::unique_ptr<TTempDir> base_;   // where the control files lie
@@ -336,12 +337,14 @@ std::unique_ptr<TForm1> TWindowTest::OpenWindowIn(const std::string& dir) {
 
 void TWindowTest::WriteControlFiles() { fixtures::WriteControlFiles(base_->Path().string()); }
 
-std::string TWindowTest::ReferenceResult(const TDirectionProfile& profile, const std::string& content) {
+std::string TWindowTest::ReferenceResult(const TDirectionProfile& profile, const std::string& content,
+                                         TListKind kind) {
     TTempDir reference;
     WriteFile(reference / "punkty.txt", content);
     TScriptedDialogs scripted(reference / "punkty.txt");
-    if (RunTransformation(profile, base_->Path().string(), scripted) != TRunOutcome::Converted) return "<refused>";
-    return ReadFile(reference / std::string(profile.ResultFileName));
+    if (RunTransformation(profile, base_->Path().string(), scripted, 0, kind) != TRunOutcome::Converted)
+        return "<refused>";
+    return ReadFile(reference / ListResultFileName(profile, kind));
 }
 
 void TWindowTest::CheckIsBox(const TSeenWindow& seen, const QString& text, bool icon) {
@@ -881,9 +884,11 @@ void TWindowTest::FileIsConvertedWhetherChosenOrDropped() {
 void TWindowTest::SpreadsheetIsConvertedFromTheMenuOrDropped_data() {
     QTest::addColumn<int>("direction");  // 1: 1965 -> 2000, 3: 2000 -> 1965
     QTest::addColumn<bool>("dropped");   // on the direction's button; otherwise chosen from the menu
-    QTest::newRow("menu, 1965 -> 2000") << 1 << false;
-    QTest::newRow("menu, 2000 -> 1965") << 3 << false;
-    QTest::newRow("dropped .CSV, 1965 -> 2000") << 1 << true;
+    QTest::addColumn<bool>("calc");      // the sample points as LibreOffice Calc saves them
+    QTest::newRow("menu, 1965 -> 2000") << 1 << false << false;
+    QTest::newRow("menu, 2000 -> 1965") << 3 << false << false;
+    QTest::newRow("dropped .CSV, 1965 -> 2000") << 1 << true << false;
+    QTest::newRow("the samples saved by Calc, menu") << 1 << false << true;
 }
 
 // The menu's entries take a spreadsheet's list, and so does a button a .csv is dropped
@@ -891,6 +896,7 @@ void TWindowTest::SpreadsheetIsConvertedFromTheMenuOrDropped_data() {
 void TWindowTest::SpreadsheetIsConvertedFromTheMenuOrDropped() {
     QFETCH(int, direction);
     QFETCH(bool, dropped);
+    QFETCH(bool, calc);
     const TDirectionProfile& profile = direction == 1 ? Profile1965To2000() : Profile2000To1965();
     base_ = std::make_unique<TTempDir>();
     lists_ = std::make_unique<TTempDir>();
@@ -902,7 +908,15 @@ void TWindowTest::SpreadsheetIsConvertedFromTheMenuOrDropped() {
     std::string csvLine = textList.substr(0, textList.size() - 1);
     std::replace(csvLine.begin(), csvLine.end(), '.', ',');
     std::replace(csvLine.begin(), csvLine.end(), ' ', ';');
-    const std::string content = "Nr;X;Y;Opis\r\n" + csvLine + ";\"słup; stary\"\r\n";
+    std::string content = "Nr;X;Y;Opis\r\n" + csvLine + ";\"słup; stary\"\r\n";
+    std::string expected = "Nr;X;Y;Opis\r\n12;" + xOut + ";" + yOut + ";\"słup; stary\"\r\n";
+    QString detail = QStringLiteral("Przeliczono 1 punkt; arkusz: średniki, przecinek dziesiętny, wiersz nagłówka");
+    if (calc) {
+        // The run's own bytes, which the command-line suite holds to punkty_1965.txt's.
+        content = ReadFile(TRANSFORMACJA_TEST_DATA_DIR "/punkty_1965_calc.csv");
+        expected = ReferenceResult(profile, content, TListKind::Spreadsheet);
+        detail.replace(QStringLiteral("1 punkt"), QStringLiteral("50 punktów"));
+    }
 
     std::unique_ptr<TForm1> form = OpenWindowIn(base_->Path().string());
     QVERIFY(form != nullptr);
@@ -929,8 +943,8 @@ void TWindowTest::SpreadsheetIsConvertedFromTheMenuOrDropped() {
     QCOMPARE(seen.size(), std::size_t{2});
     const std::string result = *lists_ / ListResultFileName(profile, TListKind::Spreadsheet);
     CHECK(CheckIsBox(seen[1], Utf8(profile.Texts.MsgDone) + QString::fromStdString(result), false));
-    QCOMPARE(seen[1].Detail, QStringLiteral("Przeliczono 1 punkt; arkusz: średniki, przecinek dziesiętny, wiersz nagłówka"));
-    QCOMPARE(ReadFile(result), "Nr;X;Y;Opis\r\n12;" + xOut + ";" + yOut + ";\"słup; stary\"\r\n");
+    QCOMPARE(seen[1].Detail, detail);
+    QCOMPARE(ReadFile(result), expected);
     QCOMPARE(ReadFile(list), content);
     // The buttons still take point lists.
     CHECK(CheckBothButtonsWork(*form, true));
