@@ -432,21 +432,20 @@ std::optional<TLineRefusal> ReadSpreadsheetLine(const TConversionContext& run, c
         return refused(*refusal);
     const std::size_t lineStart = block.LineStarts[k];
     if (parsed.Copied) {
-        parts = {line.size(), lineStart, line.size(), 0, 0, 0, 0, true};
+        parts = {.LineBytes = line.size(), .NumberBegin = lineStart, .NumberLength = line.size(), .Copied = true};
         point = {run.Profile.Params.SrcX0, run.Profile.Params.SrcY0};
         return std::nullopt;
     }
     if (std::optional<TLineRefusal> refusal =
             PointRefusal(run.Profile, parsed.X, parsed.Y, parsed.NumberText, run.InputPath, lineNumber))
         return refusal;
-    parts = {line.size(),
-             lineStart,
-             parsed.XBegin,
-             lineStart + parsed.YEnd,
-             line.size() - parsed.YEnd,
-             lineStart + parsed.XEnd,
-             parsed.YBegin - parsed.XEnd,
-             false};
+    parts = {.LineBytes = line.size(),
+             .NumberBegin = lineStart,
+             .NumberLength = parsed.XBegin,
+             .RemainderBegin = lineStart + parsed.YEnd,
+             .RemainderLength = line.size() - parsed.YEnd,
+             .MiddleBegin = lineStart + parsed.XEnd,
+             .MiddleLength = parsed.YBegin - parsed.XEnd};
     point = {parsed.X, parsed.Y};
     return std::nullopt;
 }
