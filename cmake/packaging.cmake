@@ -30,6 +30,19 @@ else()
   set(TRANSFORMACJA_CONTROL_DIR "${CMAKE_INSTALL_DATADIR}/transformacja")
 endif()
 
+# Where the command-line program seeks the control files when the current directory
+# holds none (src/cli/control_folder.h): an absolute folder as it stands, a relative one
+# from the program's own folder. On Windows the zips and the MSI put them beside the
+# programs.
+if(WIN32)
+  set(TRANSFORMACJA_INSTALLED_CONTROL_DIR ".")
+elseif(IS_ABSOLUTE "${TRANSFORMACJA_CONTROL_DIR}")
+  set(TRANSFORMACJA_INSTALLED_CONTROL_DIR "${TRANSFORMACJA_CONTROL_DIR}")
+else()
+  file(RELATIVE_PATH TRANSFORMACJA_INSTALLED_CONTROL_DIR "/prefix/${CMAKE_INSTALL_BINDIR}"
+       "/prefix/${TRANSFORMACJA_CONTROL_DIR}")
+endif()
+
 # The package declares the control files configuration files (packaging/conffiles.in)
 # and cannot be built without them; a plain installation may leave them to the office.
 if(TRANSFORMACJA_PACKAGE)

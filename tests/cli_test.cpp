@@ -20,10 +20,11 @@ using namespace fixtures;
 class CliTest : public TCliTest {
 protected:
     // A run from cwd under a Polish locale (decimal comma), which changes no byte, with
-    // TRANSFORMACJA_THREADS set when threads is not empty.
+    // TRANSFORMACJA_THREADS set when threads is not empty; the usage in English
+    // (LANGUAGE), as written in the source.
     TProcessResult Cli(const std::vector<std::string>& args, const std::string& cwd,
                        long fileSizeLimit = -1, const std::string& threads = "") {
-        std::vector<std::pair<std::string, std::string>> environment{{"LC_ALL", "pl_PL.UTF-8"}};
+        std::vector<std::pair<std::string, std::string>> environment{{"LC_ALL", "pl_PL.UTF-8"}, {"LANGUAGE", "en"}};
         if (!threads.empty()) environment.emplace_back("TRANSFORMACJA_THREADS", threads);
         return TCliTest::Cli(args, cwd, std::move(environment), fileSizeLimit);
     }
@@ -113,9 +114,9 @@ TEST_F(CliTest, ExitStatusesAndMessages) {
          "transformacja-cli: one FILE only, and \"b\" follows it\n"},
         {"unknown option", {"--pomoc"}, true, ExitUsage, "", "transformacja-cli: unknown option \"--pomoc\"\n"},
         {"check with an unknown argument", {"sprawdz", "mapa.svg"}, true, ExitUsage, "",
-         "transformacja-cli: unknown argument \"mapa.svg\" after sprawdz: --mapa FILE.svg\n"},
+         "transformacja-cli: unknown argument \"mapa.svg\" after sprawdz: --katalog DIR, --mapa FILE.svg\n"},
         {"check without its map file", {"sprawdz", "--mapa"}, true, ExitUsage, "",
-         "transformacja-cli: no FILE.svg given after sprawdz --mapa\n"},
+         "transformacja-cli: no FILE.svg given after --mapa\n"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
