@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/exit_status.h"
+#include "platform/paths.h"
 #include "test_support.h"
 
 namespace transformacja::fixtures {
@@ -21,6 +22,19 @@ inline const std::string CliPath = TRANSFORMACJA_CLI_PATH;
 inline TProcessResult RunCli(const std::vector<std::string>& args, const TProcessOptions& options,
                              const TProcessStreams& streams = {}) {
     return RunProcess(CliPath, args, options, streams);
+}
+
+// What a conversion adds on standard error for a control file that the installed
+// folder lacks too. On Windows that folder is the program's own, build-windows/bin/,
+// where the suites lie too; a Linux build tree has none (../share/transformacja), so
+// nothing is sought there.
+inline std::string AlsoSoughtInstalled(const std::string& controlFile) {
+#ifdef _WIN32
+    return JoinPath(ProgramDirectory().value_or(""), controlFile) + ": brak pliku sterującego\n";
+#else
+    (void)controlFile;
+    return "";
+#endif
 }
 
 // base holds both control files (WriteControlFiles), lists the point lists of a case.
