@@ -24,15 +24,13 @@ inline TProcessResult RunCli(const std::vector<std::string>& args, const TProces
     return RunProcess(CliPath, args, options, streams);
 }
 
-// What a conversion adds on standard error for a control file that the installed
-// folder lacks too. On Windows that folder is the program's own, build-windows/bin/,
-// where the suites lie too; a Linux build tree has none (../share/transformacja), so
-// nothing is sought there.
-inline std::string AlsoSoughtInstalled(const std::string& controlFile) {
+// What the detail of a missing control file adds for the installed folder, sought too.
+// On Windows that folder is the program's own, build-windows/bin/, where the suites lie
+// too; a Linux build tree has none (../share/transformacja), so nothing is sought there.
+inline std::string AlsoSoughtInstalled() {
 #ifdef _WIN32
-    return JoinPath(ProgramDirectory().value_or(""), controlFile) + ": brak pliku sterującego\n";
+    return " (szukano też w folderze instalacji " + ProgramDirectory().value_or("") + ")";
 #else
-    (void)controlFile;
     return "";
 #endif
 }

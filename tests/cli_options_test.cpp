@@ -139,8 +139,8 @@ TEST_F(CliInstalledFolderTest, MissingFileNamesEveryFolderSought) {
     TProcessResult r = Installed({"2000-1965", lists / "p.txt"}, lists.Path().string());
     EXPECT_EQ(r.ExitStatus, ExitRefused);
     EXPECT_EQ(r.Out, "Plik sterujący dla układu 2000 nie istnieje!\n");
-    EXPECT_EQ(r.Err, lists / "dost20.bin" + ": brak pliku sterującego\n" + JoinPath(installed, "dost20.bin") +
-                         ": brak pliku sterującego\n");
+    EXPECT_EQ(r.Err, lists / "dost20.bin" + ": brak pliku sterującego (szukano też w folderze instalacji " +
+                         installed + ")\n");
 
     // sprawdz, from a folder without control files, checks the installed ones.
     r = Installed({"sprawdz"}, lists.Path().string());

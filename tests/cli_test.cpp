@@ -97,7 +97,7 @@ TEST_F(CliTest, ExitStatusesAndMessages) {
          lists / "bad.txt" + ":2: brak pola y\n"},
         {"no control files here", {"2000-1965", lists / "bad.txt"}, false, ExitRefused,
          "Plik sterujący dla układu 2000 nie istnieje!\n",
-         lists / "dost20.bin" + ": brak pliku sterującego\n" + AlsoSoughtInstalled("dost20.bin")},
+         lists / "dost20.bin" + ": brak pliku sterującego" + AlsoSoughtInstalled() + "\n"},
         {"own result name", {"2000-1965", lists / "wynik_1965.txt"}, true, ExitRefused,
          lists / "wynik_1965.txt" + "\nWybierz plik w układzie 2000 !\n",
          lists / "wynik_1965.txt" + ": to plik wynikowy tego kierunku transformacji\n"},
@@ -499,8 +499,7 @@ TEST_F(CliFilterTest, EveryEndingHasTheFileModeStatus) {
         {"other system", good + "14 5530000 8395000\n", true, "-:3: y 8395000 > 8000000: to nie jest układ 1965"},
         {"outside, last line without LF", good + "14 5489341.215 4736000", true,
          "-:3: x 5489341.215 < 5489342: poza obszarem powiatu"},
-        {"no control file", good, false,
-         lists / "dost65.bin" + ": brak pliku sterującego\n" + AlsoSoughtInstalled("dost65.bin")},
+        {"no control file", good, false, lists / "dost65.bin" + ": brak pliku sterującego" + AlsoSoughtInstalled()},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -512,9 +511,7 @@ TEST_F(CliFilterTest, EveryEndingHasTheFileModeStatus) {
         const std::vector<std::string> fileBoxes = Lines(both.File.Out);
         ASSERT_FALSE(fileBoxes.empty());
         const std::string lastBox = both.File.ExitStatus == ExitConverted ? "Wynik w pliku :-" : fileBoxes.back();
-        std::string detail = c.filterDetail;
-        if (detail.back() != '\n') detail += '\n';
-        EXPECT_EQ(both.Filter.Err, lastBox + "\n" + detail);
+        EXPECT_EQ(both.Filter.Err, lastBox + "\n" + c.filterDetail + "\n");
         EXPECT_EQ(both.FilterResult, both.FileResult == "<none>" ? "" : both.FileResult);
         EXPECT_EQ(ReadFile(list), c.content);
     }

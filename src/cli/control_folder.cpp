@@ -58,3 +58,31 @@ std::optional<std::string> AlsoSought(const std::optional<std::string>& given, c
 }
 
 }  // namespace transformacja
+
+namespace transformacja {
+
+std::string AlsoSoughtText(const std::string& dir) { return " (szukano też w folderze instalacji " + dir + ")"; }
+
+TControlFolderDialogs::TControlFolderDialogs(IUserDialogs& dialogs, const TDirectionProfile& profile,
+                                             std::optional<std::string> alsoSought)
+    : dialogs_(dialogs), profile_(profile), alsoSought_(std::move(alsoSought)) {}
+
+void TControlFolderDialogs::ShowMessageBox(const std::string& text) { dialogs_.ShowMessageBox(text); }
+
+void TControlFolderDialogs::ShowClosingBox(const std::string& text, const TEndingDetail& detail) {
+    if (!alsoSought_ || text != profile_.Texts.MsgNoControlFile || ControlFileExists(*alsoSought_, profile_)) {
+        dialogs_.ShowClosingBox(text, detail);
+        return;
+    }
+    TEndingDetail named = detail;
+    named.Text += AlsoSoughtText(*alsoSought_);
+    dialogs_.ShowClosingBox(text, named);
+}
+
+std::optional<std::string> TControlFolderDialogs::ChooseInputFile() { return dialogs_.ChooseInputFile(); }
+
+void TControlFolderDialogs::ShowProgress(std::uint64_t bytesRead, std::uint64_t totalBytes) {
+    dialogs_.ShowProgress(bytesRead, totalBytes);
+}
+
+}  // namespace transformacja

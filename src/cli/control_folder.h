@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "run/user_dialogs.h"
 #include "transformation/direction_profile.h"
 
 namespace transformacja {
@@ -35,5 +36,27 @@ TControlFolder ChooseControlFolder(const std::optional<std::string>& given,
 // installed folder, when none was given and it is another folder that exists (a build
 // tree has none). Nothing otherwise.
 std::optional<std::string> AlsoSought(const std::optional<std::string>& given, const TControlFolder& folder);
+
+// The text the detail of a control file missing from the folder sought first gets
+// added, naming the other folder sought: " (szukano też w folderze instalacji DIR)".
+std::string AlsoSoughtText(const std::string& dir);
+
+// A run's dialogs, passed on to dialogs, with the closing detail of a missing control
+// file naming alsoSought too (when there is one), so that its one line names every
+// folder sought.
+class TControlFolderDialogs : public IUserDialogs {
+public:
+    TControlFolderDialogs(IUserDialogs& dialogs, const TDirectionProfile& profile,
+                          std::optional<std::string> alsoSought);
+    void ShowMessageBox(const std::string& text) override;
+    void ShowClosingBox(const std::string& text, const TEndingDetail& detail) override;
+    std::optional<std::string> ChooseInputFile() override;
+    void ShowProgress(std::uint64_t bytesRead, std::uint64_t totalBytes) override;
+
+private:
+    IUserDialogs& dialogs_;
+    const TDirectionProfile& profile_;
+    std::optional<std::string> alsoSought_;
+};
 
 }  // namespace transformacja

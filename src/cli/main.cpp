@@ -193,9 +193,8 @@ int BadThreads() {
     return ExitUsage;
 }
 
-// Where the control files come from when it is not the current directory, and the
-// other folders sought for a file none of them holds: lines of standard error in the
-// form of the details.
+// Where the control files come from when it is not the current directory: a line of
+// standard error in the form of the details, before the run's.
 void SayInstalledFolderUsed(const transformacja::TControlFolder& folder,
                             std::span<const transformacja::TDirectionProfile* const> profiles) {
     if (!folder.Installed) return;
@@ -205,14 +204,14 @@ void SayInstalledFolderUsed(const transformacja::TControlFolder& folder,
                                         "plik sterujący z folderu instalacji (w bieżącym folderze go nie ma)"});
 }
 
-void SayAlsoSought(const std::optional<std::string>& dir,
+// Of sprawdz, the control files that the installed folder dir lacks too, one line each.
+void SayAlsoSought(const std::optional<std::string>& dir, const transformacja::TControlFolder& folder,
                    std::span<const transformacja::TDirectionProfile* const> profiles) {
     if (!dir) return;
     for (const transformacja::TDirectionProfile* profile : profiles)
-        if (!transformacja::ControlFileExists(*dir, *profile))
+        if (!transformacja::ControlFileExists(folder.Dir, *profile) && !transformacja::ControlFileExists(*dir, *profile))
             transformacja::PrintDetail(transformacja::NoControlFileDetail(*profile, *dir));
 }
-
 
 // sprawdz [--katalog DIR] [--mapa FILE.svg]
 int ControlCheck(const TCommandLine& line) {
@@ -227,7 +226,7 @@ int ControlCheck(const TCommandLine& line) {
         const transformacja::TControlFolder folder = transformacja::ChooseControlFolder(line.ControlDir, bothProfiles);
         SayInstalledFolderUsed(folder, bothProfiles);
         const int status = transformacja::RunControlCheck(folder.Dir, line.Map.value_or(""), *threads);
-        SayAlsoSought(transformacja::AlsoSought(line.ControlDir, folder), bothProfiles);
+        SayAlsoSought(transformacja::AlsoSought(line.ControlDir, folder), folder, bothProfiles);
         return status;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "transformacja-cli: %s\n", e.what());
@@ -247,15 +246,15 @@ int Conversion(const TCommandLine& line) {
         // control file: the run says so, as the window does.
         const transformacja::TDirectionProfile* const profiles[] = {profile};
         const transformacja::TControlFolder folder = transformacja::ChooseControlFolder(line.ControlDir, profiles);
-        const bool missing = !transformacja::ControlFileExists(folder.Dir, *profile);
         SayInstalledFolderUsed(folder, profiles);
         const bool filter = file == "-";
         // A filter's standard output holds the result lines alone.
         transformacja::TConsoleDialogs dialogs(file, filter ? stderr : stdout);
+        transformacja::TControlFolderDialogs sought(dialogs, *profile,
+                                                    transformacja::AlsoSought(line.ControlDir, folder));
         transformacja::TRunOutcome outcome =
-            filter ? transformacja::RunFilter(*profile, folder.Dir, dialogs, *threads)
-                   : transformacja::RunTransformation(*profile, folder.Dir, dialogs, *threads);
-        if (missing) SayAlsoSought(transformacja::AlsoSought(line.ControlDir, folder), profiles);
+            filter ? transformacja::RunFilter(*profile, folder.Dir, sought, *threads)
+                   : transformacja::RunTransformation(*profile, folder.Dir, sought, *threads);
         // A message that did not reach its reader is no success, as in any tool.
         if (const int err = dialogs.BoxesError(); err != 0) {
             transformacja::SayNotWritten("messages", err);
