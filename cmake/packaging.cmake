@@ -30,6 +30,19 @@ else()
   set(TRANSFORMACJA_CONTROL_DIR "${CMAKE_INSTALL_DATADIR}/transformacja")
 endif()
 
+# Where the command-line program seeks the control files when the current directory
+# holds none (src/cli/control_folder.h): an absolute folder as it stands, a relative one
+# from the program's own folder. On Windows the zips and the MSI put them beside the
+# programs.
+if(WIN32)
+  set(TRANSFORMACJA_INSTALLED_CONTROL_DIR ".")
+elseif(IS_ABSOLUTE "${TRANSFORMACJA_CONTROL_DIR}")
+  set(TRANSFORMACJA_INSTALLED_CONTROL_DIR "${TRANSFORMACJA_CONTROL_DIR}")
+else()
+  file(RELATIVE_PATH TRANSFORMACJA_INSTALLED_CONTROL_DIR "/prefix/${CMAKE_INSTALL_BINDIR}"
+       "/prefix/${TRANSFORMACJA_CONTROL_DIR}")
+endif()
+
 # The package declares the control files configuration files (packaging/conffiles.in)
 # and cannot be built without them; a plain installation may leave them to the office.
 if(TRANSFORMACJA_PACKAGE)
@@ -67,7 +80,7 @@ file(READ "${transformacja_packaging_dir}/${transformacja_app_id}.metainfo.xml" 
 if(NOT transformacja_metainfo MATCHES "<release version=\"${PROJECT_VERSION}\"")
   message(FATAL_ERROR "packaging/${transformacja_app_id}.metainfo.xml has no release ${PROJECT_VERSION}")
 endif()
-foreach(page IN ITEMS transformacja.1 transformacja-cli.1)
+foreach(page IN ITEMS transformacja.1 transformacja-cli.1 pl/transformacja.1 pl/transformacja-cli.1)
   file(STRINGS "${transformacja_packaging_dir}/${page}" transformacja_page_title REGEX "^\\.TH ")
   if(NOT transformacja_page_title MATCHES "\"transformacja ${PROJECT_VERSION}\"")
     message(FATAL_ERROR "packaging/${page}: the .TH line does not name transformacja ${PROJECT_VERSION}")
@@ -88,12 +101,18 @@ if(TRANSFORMACJA_GUI)
   list(APPEND transformacja_man_pages transformacja.1)
 endif()
 set(transformacja_compressed_docs)
-foreach(page IN LISTS transformacja_man_pages)
-  transformacja_gzip_file("${transformacja_packaging_dir}/${page}" "${PROJECT_BINARY_DIR}/packaging/${page}.gz")
-  list(APPEND transformacja_compressed_docs "${PROJECT_BINARY_DIR}/packaging/${page}.gz")
-  install(FILES "${PROJECT_BINARY_DIR}/packaging/${page}.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+file(MAKE_DIRECTORY "${PROJECT_BINARY_DIR}/packaging/pl")
+# The English pages, and beside them the Polish ones (packaging/pl/, man -L pl).
+foreach(language IN ITEMS "" pl)
+  foreach(page IN LISTS transformacja_man_pages)
+    if(language)
+      set(page "${language}/${page}")
+    endif()
+    transformacja_gzip_file("${transformacja_packaging_dir}/${page}" "${PROJECT_BINARY_DIR}/packaging/${page}.gz")
+    list(APPEND transformacja_compressed_docs "${PROJECT_BINARY_DIR}/packaging/${page}.gz")
+    install(FILES "${PROJECT_BINARY_DIR}/packaging/${page}.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/${language}/man1")
+  endforeach()
 endforeach()
-file(MAKE_DIRECTORY "${PROJECT_BINARY_DIR}/packaging")
 
 if(TRANSFORMACJA_GUI)
   install(FILES "${transformacja_packaging_dir}/${transformacja_app_id}.metainfo.xml"

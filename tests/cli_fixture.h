@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/exit_status.h"
+#include "platform/paths.h"
 #include "test_support.h"
 
 namespace transformacja::fixtures {
@@ -21,6 +22,17 @@ inline const std::string CliPath = TRANSFORMACJA_CLI_PATH;
 inline TProcessResult RunCli(const std::vector<std::string>& args, const TProcessOptions& options,
                              const TProcessStreams& streams = {}) {
     return RunProcess(CliPath, args, options, streams);
+}
+
+// What the detail of a missing control file adds for the installed folder, sought too.
+// On Windows that folder is the program's own, build-windows/bin/, where the suites lie
+// too; a Linux build tree has none (../share/transformacja), so nothing is sought there.
+inline std::string AlsoSoughtInstalled() {
+#ifdef _WIN32
+    return " (szukano też w folderze instalacji " + ProgramDirectory().value_or("") + ")";
+#else
+    return "";
+#endif
 }
 
 // base holds both control files (WriteControlFiles), lists the point lists of a case.

@@ -23,10 +23,11 @@ using namespace fixtures;
 class CliTest : public TCliTest {
 protected:
     // A run from cwd under a Polish locale (decimal comma), which changes no byte, with
-    // TRANSFORMACJA_THREADS set when threads is not empty.
+    // TRANSFORMACJA_THREADS set when threads is not empty; the usage in English
+    // (LANGUAGE), as written in the source.
     TProcessResult Cli(const std::vector<std::string>& args, const std::string& cwd,
                        long fileSizeLimit = -1, const std::string& threads = "") {
-        std::vector<std::pair<std::string, std::string>> environment{{"LC_ALL", "pl_PL.UTF-8"}};
+        std::vector<std::pair<std::string, std::string>> environment{{"LC_ALL", "pl_PL.UTF-8"}, {"LANGUAGE", "en"}};
         if (!threads.empty()) environment.emplace_back("TRANSFORMACJA_THREADS", threads);
         return TCliTest::Cli(args, cwd, std::move(environment), fileSizeLimit);
     }
@@ -98,7 +99,8 @@ TEST_F(CliTest, ExitStatusesAndMessages) {
          lists / "bad.txt" + "\nBłąd w pliku wejściowym. Sprawdź i spróbuj jeszcze raz\n",
          lists / "bad.txt" + ":2: brak pola y\n"},
         {"no control files here", {"2000-1965", lists / "bad.txt"}, false, ExitRefused,
-         "Plik sterujący dla układu 2000 nie istnieje!\n", lists / "dost20.bin" + ": brak pliku sterującego\n"},
+         "Plik sterujący dla układu 2000 nie istnieje!\n",
+         lists / "dost20.bin" + ": brak pliku sterującego" + AlsoSoughtInstalled() + "\n"},
         {"own result name", {"2000-1965", lists / "wynik_1965.txt"}, true, ExitRefused,
          lists / "wynik_1965.txt" + "\nWybierz plik w układzie 2000 !\n",
          lists / "wynik_1965.txt" + ": to plik wynikowy tego kierunku transformacji\n"},
@@ -116,9 +118,9 @@ TEST_F(CliTest, ExitStatusesAndMessages) {
          "transformacja-cli: one FILE only, and \"b\" follows it\n"},
         {"unknown option", {"--pomoc"}, true, ExitUsage, "", "transformacja-cli: unknown option \"--pomoc\"\n"},
         {"check with an unknown argument", {"sprawdz", "mapa.svg"}, true, ExitUsage, "",
-         "transformacja-cli: unknown argument \"mapa.svg\" after sprawdz: --mapa FILE.svg\n"},
+         "transformacja-cli: unknown argument \"mapa.svg\" after sprawdz: --katalog DIR, --mapa FILE.svg\n"},
         {"check without its map file", {"sprawdz", "--mapa"}, true, ExitUsage, "",
-         "transformacja-cli: no FILE.svg given after sprawdz --mapa\n"},
+         "transformacja-cli: no FILE.svg given after --mapa\n"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -622,7 +624,7 @@ TEST_F(CliFilterTest, EveryEndingHasTheFileModeStatus) {
         {"other system", good + "14 5530000 8395000\n", true, "-:3: y 8395000 > 8000000: to nie jest układ 1965"},
         {"outside, last line without LF", good + "14 5489341.215 4736000", true,
          "-:3: x 5489341.215 < 5489342: poza obszarem powiatu"},
-        {"no control file", good, false, lists / "dost65.bin" + ": brak pliku sterującego"},
+        {"no control file", good, false, lists / "dost65.bin" + ": brak pliku sterującego" + AlsoSoughtInstalled()},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -866,5 +866,18 @@ TEST_F(RunTest, SpreadsheetRefusalsNameTheLineAndTheColumn) {
     EXPECT_EQ(outcome, TRunOutcome::Converted);
 }
 
+TEST_F(RunTest, ResultThatMayNotBeCreatedSaysWhatToDo) {
+    TFileError denied(AccessDeniedCode, input / "wynik_2000.txt");
+    denied.Locate(TFileRole::Result, TFileStep::Open);
+    EXPECT_EQ(Shown(FileFailureDetail(denied)),
+              input / "wynik_2000.txt" + ": brak uprawnień do zapisu w folderze " + input.Path().string() +
+                  ": skopiuj listę do folderu, w którym możesz zapisywać");
+    // The same code for an input, or for a folder that bears the result's name, is no
+    // matter of the folder's rights.
+    TFileError input(AccessDeniedCode, this->input / "punkty.txt");
+    input.Locate(TFileRole::Input, TFileStep::Open);
+    EXPECT_EQ(Shown(FileFailureDetail(input)), this->input / "punkty.txt" + ": plik wejściowy, błąd otwarcia");
+}
+
 }  // namespace
 }  // namespace transformacja

@@ -71,8 +71,7 @@ int ExitStatusOf(TCheckVerdict verdict) {
 
 }  // namespace
 
-int RunControlCheck(const std::string& mapPath, unsigned threads) {
-    const std::string baseDir = CurrentDirectory().value_or(std::string());
+int RunControlCheck(const std::string& baseDir, const std::string& mapPath, unsigned threads) {
     const TControlCheck check = CheckControlFiles(baseDir, threads);
     // With the map on standard output, the report goes to standard error, as a filter's
     // messages do.

@@ -33,6 +33,10 @@ std::string JoinPath(const std::string& dir, std::string_view name);
 // for a root; nothing when the system cannot tell (it was removed, say).
 std::optional<std::string> CurrentDirectory();
 
+// The folder of the running program's executable (links resolved), without a trailing
+// separator; nothing when the system cannot tell.
+std::optional<std::string> ProgramDirectory();
+
 // path made absolute against the current directory, without resolving links; path
 // itself when the current directory cannot be told.
 std::string AbsolutePath(const std::string& path);
@@ -40,6 +44,9 @@ std::string AbsolutePath(const std::string& path);
 // True when a regular file exists at path (through links); a directory or a dangling
 // link counts as missing.
 bool RegularFileExists(const std::string& path);
+
+// True when a directory exists at path (through links).
+bool DirectoryExists(const std::string& path);
 
 // True when path (through links) is a FIFO, whose opening waits for the other end;
 // never on Windows, whose pipes are not in its folders.

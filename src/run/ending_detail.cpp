@@ -297,6 +297,17 @@ TEndingDetail FileFailureDetail(const TFileError& failure) {
                 text + ": " + std::to_string(*failure.RecordsFound()) + " " +
                     std::string(CountWord(*failure.RecordsFound(), "rekord", "rekordy", "rekordów")) + " zamiast " +
                     std::to_string(ControlCapacity)};
+    // A result that may not be made where the list lies (a list among a program's
+    // installed examples, say): what the clerk can do about it. A folder of the result's
+    // name is refused with the same code, and said as before.
+    if (failure.Role() == TFileRole::Result && failure.Step() == TFileStep::Open &&
+        failure.Code() == AccessDeniedCode && failure.Path() != "-" && !DirectoryExists(failure.Path())) {
+        std::string folder = DirectoryPart(failure.Path());
+        if (folder.size() > 1 && IsPathSeparator(folder.back()) && folder[folder.size() - 2] != ':') folder.pop_back();
+        return {failure.Path(), 0,
+                "brak uprawnień do zapisu w folderze " + folder +
+                    ": skopiuj listę do folderu, w którym możesz zapisywać"};
+    }
     if (failure.Step() != TFileStep::Unknown) text += ", błąd " + std::string(StepName(failure.Step()));
     return {failure.Path(), failure.Line(), text};
 }

@@ -73,7 +73,8 @@ TEndingDetail ConvertedDetail(const std::string& resultPath, std::uint64_t point
                               const std::optional<TSpreadsheetForm>& spreadsheet = std::nullopt);
 
 // Which file failed (input, result, control file) and in which step; of a control
-// file too short, the records it holds against those it needs.
+// file too short, the records it holds against those it needs; of a result that may not
+// be created, that the folder cannot be written and what to do.
 TEndingDetail FileFailureDetail(const TFileError& failure);
 
 // The word of a Polish count: one for 1 ("punkt"), few for 2-4, 22-24, ... ("punkty"),

@@ -16,6 +16,13 @@ std::optional<std::string> CurrentDirectory() {
     return current.string();
 }
 
+std::optional<std::string> ProgramDirectory() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error || !program.has_parent_path()) return std::nullopt;
+    return program.parent_path().string();
+}
+
 std::string AbsolutePath(const std::string& path) {
     if (!path.empty() && path.front() == '/') return path;
     const std::optional<std::string> current = CurrentDirectory();
@@ -26,6 +33,11 @@ std::string AbsolutePath(const std::string& path) {
 bool RegularFileExists(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool DirectoryExists(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 bool IsFifo(const std::string& path) {

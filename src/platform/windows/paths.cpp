@@ -24,6 +24,22 @@ std::optional<std::string> CurrentDirectory() {
     return Utf8FromWide(current);
 }
 
+std::optional<std::string> ProgramDirectory() {
+    std::wstring program(MAX_PATH, L'\0');
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const DWORD length = ::GetModuleFileNameW(nullptr, program.data(), static_cast<DWORD>(program.size()));
+        if (length == 0) return std::nullopt;
+        if (length < program.size()) {
+            program.resize(length);
+            const std::size_t separator = program.find_last_of(L"\\/");
+            if (separator == std::wstring::npos) return std::nullopt;
+            return Utf8FromWide(program.substr(0, separator));
+        }
+        program.resize(program.size() * 2);  // cut short: a long path
+    }
+    return std::nullopt;
+}
+
 std::string AbsolutePath(const std::string& path) {
     // GetFullPathNameW joins a relative path to the current directory (of its drive,
     // for "D:name"), or to the current drive's root for "\name", and folds "." and
@@ -42,6 +58,13 @@ std::string AbsolutePath(const std::string& path) {
         size = length;  // the current directory changed in between
     }
     return path;
+}
+
+bool DirectoryExists(const std::string& path) {
+    const std::optional<std::wstring> wide = WideFromUtf8(path);
+    if (!wide) return false;
+    const DWORD attributes = ::GetFileAttributesW(wide->c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 bool RegularFileExists(const std::string& path) {
