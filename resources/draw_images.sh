@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Draws the emblem (a 123 x 150 colour JPEG), the window's icon (32 x 32 PNG whose
+# Draws the emblem (a 123 x 150 colour PNG, its background transparent), the window's icon (32 x 32 PNG whose
 # transparency is a one-bit mask), the menu icons of the hicolor theme
 # (icons/transformacja-SIZE.png, SIZE x SIZE with smooth transparency) and the Windows
 # program's icon (icon.ico: the menu icons of the sizes Windows shows) with ImageMagick.
@@ -36,8 +36,9 @@ draw_arms() {  # $1: background, $2: outline width
         "$3"
 }
 
-draw_arms '#efefef' 6 png:- | convert png:- -filter Lanczos -resize 123x150\! -quality 90 \
-    -sampling-factor 1x1 -strip emblem.jpg
+# The emblem on nothing, so that it stands on the window's own colour on every system
+# and theme.
+draw_arms none 6 png:- | convert png:- -filter Lanczos -resize 123x150\! -background none -strip PNG32:emblem.png
 draw_arms none 10 png:- | convert png:- -filter Lanczos -resize 28x32\! -background none \
     -gravity center -extent 32x32 -channel A -threshold 50% +channel -strip PNG32:icon.png
 

@@ -512,9 +512,17 @@ TEST_F(CliFilterTest, SampleListsGiveTheFileModeBytes) {
         EXPECT_EQ(filter.ExitStatus, ExitConverted);
         EXPECT_EQ(ReadFile(output / "out"), expected);
         const std::string points = std::to_string(Lines(ReadFile(data / list)).size());
-        EXPECT_EQ(filter.Err, "Wynik w pliku :-\n-: przeliczono " + points + " punktów\n");
+        // Converted with the samples, which the detail says.
+        EXPECT_EQ(filter.Err, "Wynik w pliku :-\n-: przeliczono " + points +
+                                  " punktów; to przykładowe pliki sterujące: nie do prac geodezyjnych\n");
         EXPECT_FALSE(std::filesystem::exists(data / resultName));
     }
+    // A refusal's detail says it of the samples too.
+    WriteFile(data / "zla.txt", "1 5530000,00x 4736000\n");
+    const TProcessResult bad = Cli({"1965-2000", data / "zla.txt"}, data.Path().string());
+    EXPECT_EQ(bad.ExitStatus, ExitRefused);
+    EXPECT_EQ(bad.Err, data / "zla.txt" + ":1: pole x „5530000,00x” nie jest liczbą; to przykładowe pliki sterujące: "
+                                            "nie do prac geodezyjnych\n");
 }
 
 // True when the two files hold the same bytes, read a piece at a time.

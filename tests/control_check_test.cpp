@@ -24,6 +24,7 @@ namespace transformacja {
 namespace {
 
 using fixtures::CliPath;
+using fixtures::MarkersOf;
 using fixtures::ReadFile;
 using fixtures::RunCli;
 using fixtures::RunProcess;
@@ -150,14 +151,19 @@ std::string NonNumberIn(const std::string& report) {
     return "";
 }
 
-TEST_F(ControlCheckTest, SampleFilesAreSound) {
+// The samples pass every check, and are named as samples: no office surveys with them.
+// A pair holding either sample unchanged is worth a look for that alone.
+constexpr int kSamplesStatus = ExitCheckNeedsLook;
+
+TEST_F(ControlCheckTest, SampleFilesPassButAreNamedAsSamples) {
     WriteFile(dir / "dost65.bin", sample65);
     WriteFile(dir / "dost20.bin", sample20);
     const TControlCheck check = CheckControlFiles(dir.Path().string(), 0);
-    EXPECT_EQ(Verdict(check), TCheckVerdict::Sound);
+    EXPECT_EQ(Verdict(check), TCheckVerdict::NeedsLook);
     for (const TFileCheck* f : {&check.File1965, &check.File2000}) {
         SCOPED_TRACE(f->Path);
         EXPECT_EQ(f->State, TFileState::Usable);
+        EXPECT_TRUE(f->IsSample);
         EXPECT_EQ(f->Inside + f->WithinClose + f->WithinMargin, ControlCapacity);
         EXPECT_TRUE(f->Outside.empty() && f->Duplicates.empty() && f->Outliers.empty());
     }
@@ -176,11 +182,14 @@ TEST_F(ControlCheckTest, SampleFilesAreSound) {
     EXPECT_EQ(ControlCheckReport(CheckControlFiles(dir.Path().string(), 1)), ControlCheckReport(check));
 
     const TProcessResult r = Check("", "", {"--mapa", "mapa.svg"});
-    EXPECT_EQ(r.ExitStatus, ExitCheckSound) << r.Out << r.Err;
-    EXPECT_NE(r.Out.find("dost65.bin: SHA-256 " + Sha256Hex(sample65) + "\n"), std::string::npos) << r.Out;
-    EXPECT_NE(r.Out.find("dost20.bin: SHA-256 " + Sha256Hex(sample20) + "\n"), std::string::npos);
+    EXPECT_EQ(r.ExitStatus, ExitCheckNeedsLook) << r.Out << r.Err;
+    for (const auto& [name, bytes] : {std::pair{"dost65.bin", &sample65}, std::pair{"dost20.bin", &sample20}})
+        EXPECT_NE(r.Out.find(std::string(name) + ": SHA-256 " + Sha256Hex(*bytes) + "\n" + (dir / name) +
+                             ": to przykładowe pliki sterujące: nie do prac geodezyjnych\n"),
+                  std::string::npos)
+            << r.Out;
     EXPECT_NE(r.Out.find("1965 → 2000 → 1965: zamknięcie mediana"), std::string::npos);
-    EXPECT_NE(r.Out.find(": wynik: pliki sterujące są w porządku\n"), std::string::npos);
+    EXPECT_NE(r.Out.find(": wynik: pliki sterujące wymagają sprawdzenia (zob. wiersze powyżej)\n"), std::string::npos);
     EXPECT_TRUE(r.Err.empty()) << r.Err;
 }
 
@@ -275,13 +284,13 @@ TEST_F(ControlCheckTest, DamagedPairsAreNamed) {
         // The outlier limit: where the neighbours' range sets it (record 301, range 15 mm)
         // and where the 10 mm floor does (record 5000, range under 1 mm).
         {"a correction just inside the neighbours' range limit", same,
-         [](const std::string& b) { return DXBeyondNeighbours(b, 300, 0.9); }, ExitCheckSound,
+         [](const std::string& b) { return DXBeyondNeighbours(b, 300, 0.9); }, kSamplesStatus,
          "dost20.bin: poprawki odstające od sąsiednich: brak\n"},
         {"a correction just past the neighbours' range limit", same,
          [](const std::string& b) { return DXBeyondNeighbours(b, 300, 1.1); }, ExitCheckNeedsLook,
          "dost20.bin: poprawki odstające od sąsiednich: 1, rekordy nr 301 "},
         {"a correction just inside the 10 mm floor", same,
-         [](const std::string& b) { return DXBeyondNeighbours(b, 4999, 0.9); }, ExitCheckSound,
+         [](const std::string& b) { return DXBeyondNeighbours(b, 4999, 0.9); }, kSamplesStatus,
          "dost20.bin: poprawki odstające od sąsiednich: brak\n"},
         {"a correction just past the 10 mm floor", same,
          [](const std::string& b) { return DXBeyondNeighbours(b, 4999, 1.1); }, ExitCheckNeedsLook,
@@ -377,12 +386,12 @@ std::vector<std::string> EntriesOf(const std::filesystem::path& folder) {
 // the failure names the map, whichever file the system failed on.
 TEST_F(ControlCheckTest, MapTakesItsNameOnlyWhole) {
     const TProcessResult whole = Check(sample65, sample20, {"--mapa", "mapa.svg"});
-    ASSERT_EQ(whole.ExitStatus, ExitCheckSound) << whole.Err;
+    ASSERT_EQ(whole.ExitStatus, kSamplesStatus) << whole.Err;
     const std::string map = ReadFile(dir / "mapa.svg");
 
     // "-" is standard output, as a filter's FILE is; the report then goes to standard error.
     const TProcessResult toStandardOutput = Check("", "", {"--mapa", "-"});
-    EXPECT_EQ(toStandardOutput.ExitStatus, ExitCheckSound);
+    EXPECT_EQ(toStandardOutput.ExitStatus, kSamplesStatus);
     EXPECT_TRUE(toStandardOutput.Out == map) << "the map on standard output differs from the map file";
     EXPECT_EQ(toStandardOutput.Err, whole.Out);
     EXPECT_FALSE(std::filesystem::exists(dir / "-"));
@@ -432,7 +441,7 @@ TEST_F(ControlCheckTest, MapTakesItsNameOnlyWhole) {
     // leaves open): the check and its map still done.
     const TProcessResult fewFiles = RunProcess(
         "/bin/sh", {"-c", "for fd in 3 4 5 6 7 8 9; do eval \"exec $fd>&-\"; done; ulimit -n 4; exec \"$0\" sprawdz --mapa mapa.svg", CliPath}, {dir.Path().string(), {}, -1});
-    EXPECT_EQ(fewFiles.ExitStatus, ExitCheckSound) << fewFiles.Err;
+    EXPECT_EQ(fewFiles.ExitStatus, kSamplesStatus) << fewFiles.Err;
     EXPECT_TRUE(ReadFile(dir / "mapa.svg") == map) << "the map written with four open files differs";
 #endif
 #endif
@@ -449,12 +458,12 @@ TEST_F(ControlCheckTest, ReportIsOneFindingALine) {
     WriteFile(folder + "/dost65.bin", sample65);
     WriteFile(folder + "/dost20.bin", sample20);
     const TProcessResult r = RunCli({"sprawdz"}, {folder, {}, -1});
-    EXPECT_EQ(r.ExitStatus, ExitCheckSound);
+    EXPECT_EQ(r.ExitStatus, kSamplesStatus);
     const std::string shown = dir / "a\\x0ab";
     std::size_t lines = 0;
     for (std::size_t start = 0, end; (end = r.Out.find('\n', start)) != std::string::npos; start = end + 1, ++lines)
         EXPECT_EQ(r.Out.compare(start, shown.size(), shown), 0) << r.Out.substr(start, end - start);
-    EXPECT_EQ(lines, 20u);
+    EXPECT_EQ(lines, 22u);
 #endif
 }
 
@@ -478,7 +487,8 @@ TEST_F(ControlCheckTest, ReportNotWrittenIsAFailure) {
 
     const TProcessResult mapFull = RunCli({"sprawdz", "--mapa", "-"}, {dir.Path().string(), {}, -1}, {"", "/dev/full"});
     EXPECT_EQ(mapFull.ExitStatus, ExitCheckRefused);
-    EXPECT_TRUE(mapFull.Err.ends_with(": wynik: pliki sterujące są w porządku\nDisk full.\n-: mapa nie została zapisana\n"))
+    EXPECT_TRUE(mapFull.Err.ends_with(": wynik: pliki sterujące wymagają sprawdzenia (zob. wiersze powyżej)\nDisk full.\n"
+                                      "-: mapa nie została zapisana\n"))
         << mapFull.Err;
 #endif
 }
@@ -554,14 +564,6 @@ std::string XmlFault(std::string_view xml) {
     return roots == 1 ? "" : "no root";
 }
 
-std::size_t MarkersOf(const std::string& svg, const std::string& group) {
-    const std::size_t from = svg.find("<g id=\"" + group + "\">");
-    if (from == std::string::npos) return 0;
-    const std::size_t to = svg.find("</g>", from);
-    std::size_t n = 0;
-    for (std::size_t at = svg.find("<circle", from); at < to; at = svg.find("<circle", at + 1)) ++n;
-    return n;
-}
 
 TEST(XmlFault, TellsWellFormedFromBroken) {
     EXPECT_EQ(XmlFault("<?xml version=\"1.0\"?>\n<a x=\"1\"><b/>t &amp; u</a>\n"), "");
@@ -578,7 +580,7 @@ TEST_F(ControlCheckTest, MapIsWellFormedWithOneMarkerPerControlPoint) {
         int status;
     };
     const Case cases[] = {
-        {"samples", sample65, sample20, ExitCheckSound},
+        {"samples", sample65, sample20, ExitCheckNeedsLook},
         {"one correction 5 m off",
          Changed(sample65,
                  [](std::size_t i, TControlRecord& r) {

@@ -203,4 +203,13 @@ bool UsePolishLocale() {
     return std::setlocale(LC_ALL, "pl_PL.UTF-8") != nullptr || std::setlocale(LC_ALL, "pl_PL") != nullptr;
 }
 
+std::size_t MarkersOf(const std::string& svg, const std::string& group) {
+    const std::size_t from = svg.find("<g id=\"" + group + "\">");
+    if (from == std::string::npos) return 0;
+    const std::size_t to = svg.find("</g>", from);
+    std::size_t n = 0;
+    for (std::size_t at = svg.find("<circle", from); at < to; at = svg.find("<circle", at + 1)) ++n;
+    return n;
+}
+
 }  // namespace transformacja::fixtures

@@ -121,4 +121,8 @@ bool SymlinksPossible();
 // false when it has none. The caller puts the locale back.
 bool UsePolishLocale();
 
+// The <circle> elements of the map's SVG group of that id ("punkty-1965"): one a
+// control point.
+std::size_t MarkersOf(const std::string& svg, const std::string& group);
+
 }  // namespace transformacja::fixtures

@@ -284,6 +284,7 @@ private slots:
     void FirstDialogFolderIsNeverAmongTheControlFiles_data();
     void FirstDialogFolderIsNeverAmongTheControlFiles();
     void FreshStartAmongTheControlFilesOpensTheUsersFolder();
+    void DialogLargerThanTheScreenIsKeptInsideIt();
 
 private:
     // A window created with dir as the current directory, shown and active; the
@@ -413,7 +414,7 @@ void TWindowTest::WindowHasItsComponents() {
     TForm1 form;
     auto* widget = form.findChild<QWidget*>(name);
     QVERIFY(widget != nullptr);
-    QCOMPARE(widget->parentWidget(), &form);
+    QCOMPARE(widget->parentWidget(), form.ClientArea);
     QVERIFY(widget->inherits(className.toLatin1().constData()));
     QCOMPARE(widget->pos(), position);
     if (auto* button = qobject_cast<QPushButton*>(widget)) {
@@ -445,15 +446,24 @@ void TWindowTest::WindowCaptionSizeAndFocus() {
     std::unique_ptr<TForm1> form = OpenWindowIn(base_->Path().string());
     QVERIFY(form != nullptr);
     QCOMPARE(form->windowTitle(), QStringLiteral("transformacja współrzędnych dla powiatu velmarskiego. Grudzień 2013"));
-    QCOMPARE(form->size(), QSize(693, 478));
+    // The designed client area under the menu bar, which the window grows by.
+    QCOMPARE(form->ClientArea->size(), QSize(693, 478));
+    QCOMPARE(form->ClientArea->geometry().top(), form->MenuBar1->geometry().bottom() + 1);
+    const QSize designed(693, 478 + form->MenuBar1->height());
+    QCOMPARE(form->size(), designed);
     form->resize(400, 300);  // the designed size is the smallest: nothing is clipped
-    QCOMPARE(form->size(), QSize(693, 478));
+    QCOMPARE(form->size(), designed);
     QCOMPARE(form->metaObject()->className(), "transformacja::TForm1");
     QCOMPARE(form->objectName(), QStringLiteral("Form1"));
     QCOMPARE(form->font().pixelSize(), 11);
     QCOMPARE(form->BaseDir(), base_->Path().string());
     QCOMPARE(form->Image1->pixmap().size(), QSize(123, 150));
-    QVERIFY(!form->Image1->pixmap().hasAlphaChannel());
+    // The emblem stands on the window's colour, whatever the system's: its corners are
+    // transparent, its shield is not.
+    const QImage emblem = form->Image1->pixmap().toImage();
+    QCOMPARE(qAlpha(emblem.pixel(0, 0)), 0);
+    QCOMPARE(qAlpha(emblem.pixel(122, 149)), 0);
+    QCOMPARE(qAlpha(emblem.pixel(61, 75)), 255);
 
     QCOMPARE(QApplication::focusWidget(), form->Button1);
     const QList<QPair<Qt::Key, QPushButton*>> keys = {
@@ -1091,6 +1101,23 @@ void TWindowTest::FreshStartAmongTheControlFilesOpensTheUsersFolder() {
     QVERIFY(QFileInfo(UserListsFolder()).isDir());
     QCOMPARE(seen[0].Directory, QDir::toNativeSeparators(QDir(UserListsFolder()).absolutePath()));
     CHECK(CheckIsBox(seen[1], Utf8(Profile1965To2000().Texts.MsgCancelled), false));
+}
+
+// A dialog asked for more than the screen holds (the file dialog at a scale factor of
+// 2 on a 1920 x 1080 screen), or placed past its edge, is shown whole within the work
+// area, its frame included.
+void TWindowTest::DialogLargerThanTheScreenIsKeptInsideIt() {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const QRect& asked : {QRect(area.topLeft(), area.size() + QSize(300, 200)),
+                               QRect(area.bottomRight() - QPoint(100, 100), QSize(400, 300))}) {
+        QDialog dialog;
+        dialog.setGeometry(asked);
+        KeepInsideScreen(dialog);
+        dialog.show();
+        QTest::qWait(50);  // the second fitting, once the platform has placed it
+        QVERIFY(area.contains(dialog.frameGeometry()));
+        QVERIFY(dialog.width() < area.width() && dialog.height() < area.height());
+    }
 }
 
 QTEST_MAIN(TWindowTest)

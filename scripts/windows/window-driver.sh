@@ -83,14 +83,15 @@ close_box() {
   fail "the box $2 did not close on Enter"
 }
 
-# Pastes text into the file-name box of the open dialog $1, which has the focus, and
-# presses Enter. The text goes in through the clipboard: typed keys carry no Polish
-# letters into Wine.
+# Pastes text into the file-name box of the open (or save) dialog $1, which has the
+# focus, in place of what it holds, and presses Enter. The text goes in through the
+# clipboard: typed keys carry no Polish letters into Wine. What the box holds is
+# selected with End and Shift+Home, as Wine's box takes no Ctrl+A.
 paste_into_open_dialog() {
   printf '%s' "$2" | xclip -quiet -selection clipboard >/dev/null 2>&1 &
   clip_pid=$!
   sleep 0.3
-  xdotool key ctrl+a ctrl+v
+  xdotool key End shift+Home ctrl+v
   sleep 0.3
   xdotool key Return
   wait_until_gone "$1" "the open dialog"

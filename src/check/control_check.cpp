@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "check/sample_control_files.h"
 #include "check/sha256.h"
 #include "platform/file_error.h"
 #include "transformation/conversion_threads.h"
@@ -75,6 +76,7 @@ void ReadControlBytes(TFileCheck& file, const std::string& baseDir) {
     file.WholeRecords = size / ControlRecordSize;
     file.TrailingBytes = size % ControlRecordSize;
     file.Sha256 = sha.HexDigest();
+    file.IsSample = IsSampleDigest(file.Sha256);
     const std::size_t records = kept.size() / ControlRecordSize;
     file.Records.reserve(records);
     for (std::size_t i = 0; i < records; ++i)
@@ -351,7 +353,7 @@ TRecordPairing PairRecords(const TFileCheck& f1965, const TFileCheck& f2000, uns
 }
 
 bool FileNeedsLook(const TFileCheck& f) {
-    return f.TrailingBytes > 0 || f.WholeRecords > ControlCapacity || f.Classes.Content != TFileContent::OwnSystem ||
+    return f.IsSample || f.TrailingBytes > 0 || f.WholeRecords > ControlCapacity || f.Classes.Content != TFileContent::OwnSystem ||
            !f.Outside.empty() || !f.Duplicates.empty() || !f.Outliers.empty();
 }
 
@@ -384,6 +386,11 @@ TCheckVerdict Verdict(const TControlCheck& check) {
         check.From2000.LargestMillimetres > kLargeClosureMillimetres)
         return TCheckVerdict::NeedsLook;
     return TCheckVerdict::Sound;
+}
+
+TCheckVerdict FileVerdict(const TFileCheck& file) {
+    if (file.State != TFileState::Usable) return TCheckVerdict::Unusable;
+    return FileNeedsLook(file) ? TCheckVerdict::NeedsLook : TCheckVerdict::Sound;
 }
 
 bool IsFlagged(const TControlCheck& check, const TFileCheck& file, std::size_t record) {

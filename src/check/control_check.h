@@ -80,6 +80,7 @@ struct TFileCheck {
     std::uint64_t WholeRecords = 0;  // Size / 32
     std::uint64_t TrailingBytes = 0;
     std::string Sha256;
+    bool IsSample = false;  // the digest is a sample's (sample_control_files.h)
     // The first ControlCapacity records, those a run loads.
     std::vector<TControlRecord> Records;
 
@@ -143,6 +144,9 @@ TControlCheck CheckControlFiles(const std::string& baseDir, unsigned threads);
 
 // The verdict of the check.
 TCheckVerdict Verdict(const TControlCheck& check);
+
+// The verdict of one file on its own, the pair's findings left aside.
+TCheckVerdict FileVerdict(const TFileCheck& file);
 
 // Whether the record of the file is flagged by a finding (outside, duplicate, outlier,
 // not paired with its image, not finite).

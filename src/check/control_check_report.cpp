@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "check/control_check.h"
+#include "check/sample_control_files.h"
 #include "run/ending_detail.h"
 
 namespace transformacja {
@@ -79,6 +80,7 @@ void ReportSize(TReport& r, const TFileCheck& f) {
         r.Line(f.Path, Count(f.TrailingBytes, "bajt", "bajty", "bajtów") +
                            " niepełnego rekordu na końcu pliku; przebieg ich nie czyta");
     r.Line(f.Path, "SHA-256 " + f.Sha256);
+    if (f.IsSample) r.Line(f.Path, std::string(SampleNotice));
 }
 
 void ReportValues(TReport& r, const TFileCheck& f) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "check/check_output.h"
 #include "check/control_check.h"
 #include "check/correction_map.h"
 #include "cli/console_dialogs.h"
@@ -9,29 +10,10 @@
 #include "platform/console.h"
 #include "platform/file_error.h"
 #include "platform/paths.h"
-#include "platform/replacing_file.h"
 
 namespace transformacja {
 
 namespace {
-
-// Raises "I/O error 32" when path names one of the control files (through a link or a
-// second name too): the map never takes their place.
-void RefuseControlFile(const std::string& path, const std::string& baseDir, const TDirectionProfile& profile) {
-    if (!ControlFileExists(baseDir, profile)) return;
-    const TSystemFile control = OpenControlFile(baseDir, profile);
-    if (control.IsSameFile(path)) throw TFileError(SharingViolationCode, path);
-}
-
-// The map written whole under path, or not at all: until it is whole on the disk the
-// name holds what it held before.
-void WriteMapFile(const std::string& path, const std::string& baseDir, const std::string& svg) {
-    RefuseControlFile(path, baseDir, Profile1965To2000());
-    RefuseControlFile(path, baseDir, Profile2000To1965());
-    TReplacingFile out(path);
-    out.WriteAll(svg.data(), svg.size());
-    out.Commit();
-}
 
 // Writes the map to path ("-": standard output); false, with the failure said on
 // standard error, when it could not be written.
@@ -44,7 +26,7 @@ bool WriteMap(const std::string& path, const std::string& baseDir, const std::st
             failure = FileErrorFromSystemCode(TSystemErrorCode(static_cast<unsigned long>(error)), path).what();
     } else {
         try {
-            WriteMapFile(shown, baseDir, svg);
+            WriteCheckOutput(shown, baseDir, svg);
         } catch (const TFileError& e) {
             failure = e.what();
         }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "check/sample_control_files.h"
 #include "files/control_file.h"
 #include "files/point_list_reader.h"
 #include "files/result_writer.h"
@@ -42,10 +43,18 @@ TKeptFiles KeptFiles(const TDirectionProfile& profile, const std::string& baseDi
 }
 
 // The converted list's ending: its refusal, or the result message.
-TEnding Converted(const TDirectionProfile& profile, TConversionEnding conversion, const std::string& resultPath) {
+TEnding ConvertedEnding(const TDirectionProfile& profile, TConversionEnding conversion, const std::string& resultPath) {
     if (conversion.Refusal) return Refusal(*conversion.Refusal, std::move(conversion.RefusalDetail));
     return {std::string(profile.Texts.MsgDone) + resultPath, TRunOutcome::Converted,
             ConvertedDetail(resultPath, conversion.PointsConverted, conversion.Spreadsheet)};
+}
+
+// The same, saying so when the table is a sample's, which no office should convert with.
+TEnding Converted(const TDirectionProfile& profile, TConversionEnding conversion, const std::string& resultPath,
+                  const TControlTable& table) {
+    TEnding ending = ConvertedEnding(profile, std::move(conversion), resultPath);
+    if (IsSampleControlTable(table)) AddSampleNotice(ending.Detail);
+    return ending;
 }
 
 // Every step of the run up to its closing message, one a line; every file it opens is
@@ -77,7 +86,7 @@ TEnding ConvertChosenFile(const TDirectionProfile& profile, const std::string& b
     TConversionEnding conversion = ConvertLines(profile, *table, reader, writer, dialogs, threads, form);
     writer.Close();
     reader.Close();
-    return Converted(profile, std::move(conversion), resultPath);
+    return Converted(profile, std::move(conversion), resultPath, *table);
 }
 
 // The same steps on the standard streams: nothing to choose, no result name to check.
@@ -95,7 +104,7 @@ TEnding ConvertStandardInput(const TDirectionProfile& profile, const std::string
     TConversionEnding conversion = ConvertLines(profile, *table, reader, writer, dialogs, threads, form);
     writer.Close();
     reader.Close();
-    return Converted(profile, std::move(conversion), writer.Path());
+    return Converted(profile, std::move(conversion), writer.Path(), *table);
 }
 
 TRunOutcome ShowEnding(IUserDialogs& dialogs, const TEnding& ending) {

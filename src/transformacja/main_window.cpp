@@ -5,23 +5,30 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QVBoxLayout>
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include <exception>
 #include <optional>
+#include <string_view>
 
+#include "check/sample_control_files.h"
 #include "platform/file_error.h"
 #include "platform/paths.h"
 #include "platform/window_message.h"
 #include "run/transformation_run.h"
+#include "transformacja/about_box.h"
+#include "transformacja/check_window.h"
 #include "transformacja/window_resources.h"
 
 namespace transformacja {
 
 namespace {
+
+// The client area as designed, in pixels at 96 per inch.
+constexpr QSize kClientArea(693, 478);
 
 // The family where it is installed, else its stand-in of the same widths
 // (Liberation Sans for Arial; for Tahoma, which has none, the same).
@@ -93,27 +100,51 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), dialogs_(this) {
     setFont(FontOf(QStringLiteral("Tahoma"), 11));
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
-    resize(693, 478);
+
+    // The client area keeps its fixed layout; the window grows by the menu bar.
+    ClientArea = new QWidget(this);
+    ClientArea->setObjectName(QStringLiteral("ClientArea"));
+    ClientArea->setFixedSize(kClientArea);
+    MenuBar1 = BuildMenuBar();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setMenuBar(MenuBar1);
+    layout->addWidget(ClientArea, 0, Qt::AlignLeft | Qt::AlignTop);
+    const QSize designed = kClientArea + QSize(0, MenuBar1->sizeHint().height());
+    resize(designed);
     // The layout is fixed: a smaller window would clip Button3 and the texts.
-    setMinimumSize(693, 478);
+    setMinimumSize(designed);
 
-    Label13 = PlacedLabel(this, "Label13", 25, 32, 20,
+    QWidget* area = ClientArea;
+    Label13 = PlacedLabel(area, "Label13", 25, 32, 20,
                           QStringLiteral("Program umożliwia transformację współrzędnych z plików tekstowych"));
-    Label14 = PlacedLabel(this, "Label14", 224, 72, 20, QStringLiteral("w formacie nr x y tekst. "));
-    Label1 = PlacedLabel(this, "Label1", 192, 112, 17, QStringLiteral("Powiat velmarski. DEDIzU w Velmarze"));
-    Button1 = PlacedButton(this, "Button1", QRect(25, 194, 232, 81), QStringLiteral("transformacja 1965->2000"));
-    Button3 = PlacedButton(this, "Button3", QRect(448, 194, 209, 81), QStringLiteral("transformacja 2000->1965"));
+    Label14 = PlacedLabel(area, "Label14", 224, 72, 20, QStringLiteral("w formacie nr x y tekst. "));
+    Label1 = PlacedLabel(area, "Label1", 192, 112, 17, QStringLiteral("Powiat velmarski. DEDIzU w Velmarze"));
+    Button1 = PlacedButton(area, "Button1", QRect(25, 194, 232, 81), QStringLiteral("transformacja 1965->2000"));
+    Button3 = PlacedButton(area, "Button3", QRect(448, 194, 209, 81), QStringLiteral("transformacja 2000->1965"));
 
-    Image1 = new QLabel(this);
+    Image1 = new QLabel(area);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setPixmap(EmblemPicture());
     Image1->setGeometry(288, 272, 123, 150);
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    Label2 = PlacedLabel(this, "Label2", 168, 428, 13,
+    Label2 = PlacedLabel(area, "Label2", 168, 428, 13,
                          QStringLiteral("Program dziala poprawnie tylko dla obszaru powiatu velmarskiego"));
 
-    CreateMenuBar();
+    // In the strip above Label13, centred, where nothing else stands.
+    const std::string_view notice = transformacja::SampleNotice;
+    SampleNotice = PlacedLabel(area, "SampleNotice", 0, 8, 13,
+                               QStringLiteral("Uwaga: ") +
+                                   QString::fromUtf8(notice.data(), static_cast<qsizetype>(notice.size())));
+    QFont bold = SampleNotice->font();
+    bold.setBold(true);
+    SampleNotice->setFont(bold);
+    SampleNotice->adjustSize();
+    SampleNotice->move((kClientArea.width() - SampleNotice->width()) / 2, 8);
+    SampleNotice->setStyleSheet(QStringLiteral("color: #b00020"));
+    SampleNotice->hide();
 
     setTabOrder(Button1, Button3);
     Button1->setFocus();
@@ -125,22 +156,17 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), dialogs_(this) {
         button->installEventFilter(this);
     }
     FormCreate();
+    RefreshSampleNotice();
 }
 
 TForm1::~TForm1() = default;
 
 void TForm1::FormCreate() { baseDir_ = CurrentDirectory().value_or(std::string()); }
 
-void TForm1::CreateMenuBar() {
-    MenuBar1 = new QMenuBar(this);
-    MenuBar1->setObjectName(QStringLiteral("MenuBar1"));
-    // A layout of the bar alone keeps it along the top at any width; the fixed layout's
-    // widgets stay where they are placed.
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setMenuBar(MenuBar1);
-    layout->addStretch();
-    QMenu* tools = MenuBar1->addMenu(QStringLiteral("&Narzędzia"));
+QMenuBar* TForm1::BuildMenuBar() {
+    auto* bar = new QMenuBar(this);
+    bar->setObjectName(QStringLiteral("MenuBar1"));
+    QMenu* tools = bar->addMenu(QStringLiteral("&Narzędzia"));
     tools->setObjectName(QStringLiteral("ToolsMenu"));
     SpreadsheetAction1965To2000 = tools->addAction(QStringLiteral("Przelicz arkusz (CSV) 1965→2000…"), this, [this] {
         Run(Profile1965To2000(), std::nullopt, TListKind::Spreadsheet);
@@ -148,6 +174,35 @@ void TForm1::CreateMenuBar() {
     SpreadsheetAction2000To1965 = tools->addAction(QStringLiteral("Przelicz arkusz (CSV) 2000→1965…"), this, [this] {
         Run(Profile2000To1965(), std::nullopt, TListKind::Spreadsheet);
     });
+    tools->addSeparator();
+    CheckAction = tools->addAction(QStringLiteral("&Sprawdź pliki sterujące…"), this, &TForm1::CheckControlFilesClick);
+    QMenu* help = bar->addMenu(QStringLiteral("&Pomoc"));
+    AboutAction = help->addAction(QStringLiteral("&O programie"), QKeySequence(Qt::Key_F1), this, &TForm1::AboutClick);
+    return bar;
+}
+
+void TForm1::CheckControlFilesClick() {
+    // A check of the files as they are now: an older one's window gives way.
+    if (checkWindow_ != nullptr) checkWindow_->close();
+    checkWindow_ = new TCheckWindow(baseDir_, this);
+    checkWindow_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(checkWindow_, &TCheckWindow::CheckShown, this, &TForm1::RefreshSampleNotice);
+    KeepInsideScreen(*checkWindow_);
+    checkWindow_->show();
+}
+
+void TForm1::AboutClick() {
+    if (running_) return;
+    ShowAboutBox(this, baseDir_);
+}
+
+void TForm1::RefreshSampleNotice() {
+    sampleNoticeKnown_ = false;
+    sampleTask_.Start(this, [baseDir = baseDir_] { return HoldsSampleControlFile(baseDir); },
+                      [this](bool sample) {
+                          SampleNotice->setVisible(sample);
+                          sampleNoticeKnown_ = true;
+                      });
 }
 
 void TForm1::Button1Click() { Run(Profile1965To2000()); }
@@ -169,11 +224,19 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::Drop: {
             auto* drop = static_cast<QDropEvent*>(event);
             std::optional<std::string> file = DroppedFile(drop->mimeData());
+            // Qt 6's X11 drops from another Qt 6 program arrive without the data their
+            // drag offered while it moved: the file is the one read then, as the drag
+            // stays the same from entering to its drop.
+            const bool dataLost = drop->mimeData() != nullptr && drop->mimeData()->urls().isEmpty();
+            if (event->type() == QEvent::Drop && !file && dataLost) file = draggedFile_;
+            if (event->type() == QEvent::DragEnter) draggedFile_.reset();
             const std::optional<Qt::DropAction> action = ReadingAction(drop->possibleActions());
             if (!file || !action || running_) {
+                draggedFile_.reset();
                 drop->ignore();
                 return true;
             }
+            draggedFile_ = event->type() == QEvent::Drop ? std::nullopt : file;
             drop->setDropAction(*action);
             drop->accept();
             // Run once the drop is over, so the file manager is not kept waiting by the
@@ -183,6 +246,9 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
                                    [this, profile, path = *file] { Run(*profile, path, KindOfDroppedFile(path)); });
             return true;
         }
+        case QEvent::DragLeave:
+            draggedFile_.reset();
+            return QWidget::eventFilter(watched, event);
         default:
             return QWidget::eventFilter(watched, event);
     }
@@ -224,6 +290,7 @@ void TForm1::Run(const TDirectionProfile& profile, std::optional<std::string> dr
     dialogs_.FinishRun();
     running_ = false;
     if (failure) ShowErrorBox(this, *failure, detail);
+    RefreshSampleNotice();
 }
 
 }  // namespace transformacja

@@ -1,13 +1,15 @@
 #pragma once
-// The program's one window: what the tool does, the emblem, and one button per
-// direction.
+// The program's one window: a menu bar above the client area, which holds what the
+// tool does, the emblem and one button per direction at their fixed places.
 
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
 #include <string>
 
 #include "files/spreadsheet_line.h"
+#include "transformacja/background_task.h"
 #include "transformacja/window_dialogs.h"
 #include "transformation/direction_profile.h"
 
@@ -18,6 +20,8 @@ class QPushButton;
 
 namespace transformacja {
 
+class TCheckWindow;
+
 class TForm1 : public QWidget {
     Q_OBJECT
 
@@ -27,6 +31,12 @@ public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
+    // The menu bar: "Narzędzia" holds the conversions of spreadsheet (CSV) lists, one
+    // entry a direction, and the check of the control files; "Pomoc" the program's
+    // particulars.
+    QMenuBar* MenuBar1;
+    // The area of the fixed layout, 693 x 478, beneath the menu bar.
+    QWidget* ClientArea;
     QLabel* Label13;
     QLabel* Label14;
     QLabel* Label1;
@@ -34,11 +44,13 @@ public:
     QPushButton* Button3;
     QLabel* Image1;
     QLabel* Label2;
-    // The menu bar: "Narzędzia" holds the conversions of spreadsheet (CSV) lists, one
-    // entry a direction.
-    QMenuBar* MenuBar1;
+    // One line under the menu bar, shown while either control file of BaseDir is a
+    // sample (check/sample_control_files.h).
+    QLabel* SampleNotice;
     QAction* SpreadsheetAction1965To2000;
     QAction* SpreadsheetAction2000To1965;
+    QAction* CheckAction;  // Narzędzia > Sprawdź pliki sterujące…
+    QAction* AboutAction;  // Pomoc > O programie (F1)
 
     // The current directory when the window was created, as the system reports it;
     // the runs look for the control files there. Empty when the system cannot tell,
@@ -48,9 +60,19 @@ public:
     // The window's dialogs, for tests that tune how soon progress is shown.
     TWindowDialogs& Dialogs() { return dialogs_; }
 
+    // Whether the sample notice is up to date with the files of BaseDir: false while
+    // they are being looked at.
+    bool SampleNoticeKnown() const { return sampleNoticeKnown_; }
+
 public slots:
     void Button1Click();
     void Button3Click();
+    // Opens the check of BaseDir's control files in a window of its own.
+    void CheckControlFilesClick();
+    // "O programie": the version and the control files in use.
+    void AboutClick();
+    // Looks again whether BaseDir holds a sample, off the window's thread.
+    void RefreshSampleNotice();
 
 protected:
     // A local file dragged onto a button runs that button's direction on it, exactly as
@@ -69,8 +91,8 @@ private:
     // Captures BaseDir; run once, when the window is created.
     void FormCreate();
 
-    // The menu bar along the window's top, above the fixed layout.
-    void CreateMenuBar();
+    // The menu bar and its entries, one line an entry.
+    QMenuBar* BuildMenuBar();
 
     // The one place a run is started: a failure that escapes it is shown in the error
     // box here, so that no exception reaches Qt's event loop. dropped: a file dropped on
@@ -89,6 +111,11 @@ private:
     std::string baseDir_;
     TWindowDialogs dialogs_;
     bool running_ = false;
+    // The file of the drag over a button, as read while it moved.
+    std::optional<std::string> draggedFile_;
+    bool sampleNoticeKnown_ = false;
+    QPointer<TCheckWindow> checkWindow_;
+    TBackgroundTask sampleTask_;  // last, so that its thread ends before the rest goes
 };
 
 }  // namespace transformacja

@@ -21,6 +21,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QTimer>
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -136,6 +137,48 @@ void ShowEveryColumn(QFileDialog& dialog, const QSize& screen) {
     header->setSectionResizeMode(0, QHeaderView::Stretch);
     for (int i = 1; i < header->count(); ++i) header->setSectionResizeMode(i, QHeaderView::ResizeToContents);
 }
+
+// The frame around a window's client area: as the platform tells it once the window is
+// shown, else a title bar and borders of the style's size.
+QMargins FrameMargins(const QWidget& window) {
+    const QRect frame = window.frameGeometry(), client = window.geometry();
+    if (frame != client)
+        return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                frame.bottom() - client.bottom()};
+    const int border = window.style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, &window);
+    const int title = window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window);
+    return {border, title + border, border, border};
+}
+
+// Shrinks window to the work area of its screen, frame included, and moves it into it.
+void FitInsideScreen(QWidget& window) {
+    const QRect area = ScreenOf(&window)->availableGeometry();
+    const QMargins frame = FrameMargins(window);
+    const QSize room = area.size().shrunkBy(frame);
+    if (window.width() > room.width() || window.height() > room.height())
+        window.resize(window.size().boundedTo(room).expandedTo(window.minimumSize().boundedTo(room)));
+    QRect outer = window.geometry().marginsAdded(frame);
+    outer.moveLeft(std::clamp(outer.left(), area.left(), std::max(area.left(), area.right() + 1 - outer.width())));
+    outer.moveTop(std::clamp(outer.top(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height())));
+    if (outer.topLeft() != window.frameGeometry().topLeft()) window.move(outer.topLeft());
+}
+
+// Fits its window inside the screen when it is shown, and once more when the platform
+// has placed it and knows its frame.
+class TScreenKeeper : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            auto* window = static_cast<QWidget*>(watched);
+            FitInsideScreen(*window);
+            QTimer::singleShot(0, window, [window] { FitInsideScreen(*window); });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 QSettings WindowSettings() {
     return QSettings(QString::fromLatin1(SettingsOrganization), QString::fromLatin1(SettingsApplication));
@@ -338,6 +381,26 @@ std::optional<std::string> TWindowDialogs::ChooseInputFile() {
     return choice;
 }
 
+void KeepInsideScreen(QWidget& window) { window.installEventFilter(new TScreenKeeper(&window)); }
+
+QString ChooseSavePath(QWidget* owner, const QString& title, const QString& name, const QString& filter) {
+    QFileDialog dialog(owner, title);
+#ifndef Q_OS_WIN
+    dialog.setOption(QFileDialog::DontUseNativeDialog);  // Qt's own, as the open dialog
+#endif
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setNameFilter(filter);
+    dialog.setDirectory(UserListsFolder());
+    dialog.selectFile(name);
+    ShowEveryColumn(dialog, ScreenOf(owner)->availableGeometry().size());
+    KeepInsideScreen(dialog);
+    if (dialog.exec() != QDialog::Accepted) return {};
+    const QStringList files = dialog.selectedFiles();
+    return files.size() == 1 ? files.front() : QString();
+}
+
 std::optional<QString> TWindowDialogs::ChooseInDialog() {
     QFileDialog dialog(owner_);
 #ifndef Q_OS_WIN
@@ -355,6 +418,7 @@ std::optional<QString> TWindowDialogs::ChooseInDialog() {
     // Set either way: Qt would otherwise start where its own dialog was last, or near it.
     dialog.setDirectory(!lastFolder.isEmpty() && QFileInfo(lastFolder).isDir() ? lastFolder : FirstDialogFolderHere());
     ShowEveryColumn(dialog, ScreenOf(owner_)->availableGeometry().size());
+    KeepInsideScreen(dialog);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList files = dialog.selectedFiles();
     if (files.size() != 1) return std::nullopt;

@@ -68,6 +68,16 @@ QString FirstDialogFolder(const QString& currentDir, const QStringList& entries,
 // The user's own folder for lists: Documents on Windows, the home folder elsewhere.
 QString UserListsFolder();
 
+// A modal save dialog captioned title (the system's own on Windows, Qt's elsewhere)
+// offering name in the user's folder for lists, with the file types of filter ("Mapa
+// SVG (*.svg);;..."); asks before a file is replaced. The chosen path, or empty for a
+// cancellation.
+QString ChooseSavePath(QWidget* owner, const QString& title, const QString& name, const QString& filter);
+
+// Keeps window (a dialog, a box) inside the work area of its screen from when it is
+// shown on: no larger than the area with its frame, and moved into it.
+void KeepInsideScreen(QWidget& window);
+
 class TWindowDialogs : public IUserDialogs {
 public:
     // owner is the window the boxes and dialogs belong to; it must outlive the object.

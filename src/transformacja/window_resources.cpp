@@ -14,7 +14,7 @@ namespace transformacja {
 
 QPixmap EmblemPicture() {
     RegisterWindowResources();
-    return QPixmap(QStringLiteral(":/transformacja/emblem.jpg"));
+    return QPixmap(QStringLiteral(":/transformacja/emblem.png"));
 }
 
 QIcon ApplicationIcon() {

@@ -7,7 +7,7 @@
 
 namespace transformacja {
 
-// The emblem: a 123 x 150 colour JPEG.
+// The emblem: a 123 x 150 colour picture on a transparent background.
 QPixmap EmblemPicture();
 
 // The application icon: 32 x 32 with a one-bit transparency mask.
