@@ -417,7 +417,8 @@ TEST_F(CliTest, SampleListSavedByASpreadsheetConvertsToThePointListsCoordinates)
         ASSERT_EQ(r.ExitStatus, ExitConverted) << r.Err;
         const std::string form = separator == ';' ? "średniki" : "tabulatory";
         EXPECT_EQ(r.Err, data / "wynik_2000.csv" + ": przeliczono 50 punktów; arkusz: " + form +
-                             ", przecinek dziesiętny, wiersz nagłówka\n");
+                             ", przecinek dziesiętny, wiersz nagłówka; to przykładowe pliki sterujące: nie do "
+                             "prac geodezyjnych\n");
         const std::vector<std::string> input = Lines(ReadFile(data / "arkusz.csv"));
         const std::vector<std::string> output = Lines(ReadFile(data / "wynik_2000.csv"));
         ASSERT_EQ(output.size(), 51u);
