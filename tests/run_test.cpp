@@ -1068,8 +1068,9 @@ TEST_F(RunTest, SpreadsheetRefusalsNameTheLineAndTheColumn) {
         EXPECT_EQ(outcome, TRunOutcome::Refused);
         EXPECT_EQ(Messages(), (std::vector<std::string>{list, c.message}));
         EXPECT_EQ(Shown(dialogs->Detail), list + ":" + c.detail);
-        const std::string result = ReadFile(input / "wynik_2000.csv");
-        EXPECT_EQ(static_cast<std::size_t>(std::count(result.begin(), result.end(), '\n')), c.linesBefore);
+        // A refused run writes no result, whatever lines came before (c.linesBefore).
+        EXPECT_FALSE(std::filesystem::exists(input / "wynik_2000.csv"));
+        EXPECT_FALSE(std::filesystem::exists(TemporaryResultPath(input / "wynik_2000.csv")));
     }
 
     // Its own result is no list of this direction; the other's is.
