@@ -207,8 +207,10 @@ BENCHMARK(BM_SpreadsheetRun)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillis
 // from a pipe.
 enum TFeed { kNamed, kFilterFromFile, kFilterFromPipe };
 
-// The peak resident set in KiB of one run of the command-line program in dir.
-long PeakResidentKiB(const std::filesystem::path& dir, TFeed feed) {
+// The peak resident set in KiB of one run of the command-line program in dir, which
+// ends with exit status expected; -1 when it ends otherwise.
+long PeakResidentKiB(const std::filesystem::path& dir, TFeed feed, const char* list = "punkty.txt",
+                     int expected = 0) {
     pid_t pid = ::fork();
     if (pid == 0) {
         if (::chdir(dir.c_str()) != 0) ::_exit(126);
@@ -216,7 +218,7 @@ long PeakResidentKiB(const std::filesystem::path& dir, TFeed feed) {
         ::dup2(devNull, 2);
         if (feed == kNamed) {
             ::dup2(devNull, 1);
-            ::execl(TRANSFORMACJA_CLI_PATH, "transformacja-cli", "1965-2000", "punkty.txt", nullptr);
+            ::execl(TRANSFORMACJA_CLI_PATH, "transformacja-cli", "1965-2000", list, nullptr);
         } else if (feed == kFilterFromFile) {
             int in = ::open("punkty.txt", O_RDONLY);
             int out = ::open("wynik.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -233,7 +235,7 @@ long PeakResidentKiB(const std::filesystem::path& dir, TFeed feed) {
     int status = 0;
     struct rusage usage {};
     ::wait4(pid, &status, 0, &usage);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != expected) return -1;
     return usage.ru_maxrss;
 }
 
@@ -258,6 +260,27 @@ BENCHMARK(BM_CommandLinePeakMemory)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// Peak memory of a run whose n points end in one of 128 MiB less a little, a point number
+// outside the county: the line is held once, and its box text is cut, not copied whole.
+void BM_CommandLinePeakMemoryOfALongPointNumber(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const std::filesystem::path dir = Fixture(n);
+    {
+        std::ofstream out(dir / "dlugi.txt", std::ios::binary);
+        out << std::ifstream(dir / "punkty.txt", std::ios::binary).rdbuf();
+        out << std::string((std::size_t{128} << 20) - 64, '7') << " 5600000 4736000\n";
+    }
+    long largest = 0;
+    for (auto _ : state) {
+        const long peak = PeakResidentKiB(dir, kNamed, "dlugi.txt", 1);
+        if (peak < 0) state.SkipWithError("the command-line run did not end with its message");
+        largest = std::max(largest, peak);
+    }
+    state.counters["peak_MiB"] = static_cast<double>(largest) / 1024;
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_CommandLinePeakMemoryOfALongPointNumber)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The lines of a list as a run parses them: in place, without copying their texts.
 void BM_ParsePointLine(benchmark::State& state) {

@@ -2,6 +2,11 @@
 // bytes, run from directories with and without control files.
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +18,7 @@
 #include "files/point_line.h"
 
 #include "cli_fixture.h"
+#include "files/result_writer.h"
 #include "transformacja_version.h"
 
 namespace transformacja {
@@ -134,7 +140,8 @@ TEST_F(CliTest, ExitStatusesAndMessages) {
         }
     }
     EXPECT_EQ(ReadFile(lists / "wynik_1965.txt"), "stays\n");
-    EXPECT_EQ(ReadFile(lists / "wynik_2000.txt").find("\r\n"), 2u + 1 + 11 + 1 + 11 + 1);
+    // A refused run writes no result, not even the lines before its bad line.
+    EXPECT_FALSE(std::filesystem::exists(lists / "wynik_2000.txt"));
 
     TProcessResult help = Cli({"--help"}, base.Path().string());
     EXPECT_EQ(help.ExitStatus, ExitConverted);
@@ -285,7 +292,9 @@ TEST_F(CliTest, WriteFailureIsDiskFullAndNeverTheResultMessage) {
         EXPECT_EQ(r.ExitStatus, ExitFileFailure);
         EXPECT_EQ(r.Err, "Disk full.\n" + lists / "wynik_2000.txt" + ": plik wynikowy, błąd zapisu\n");
         EXPECT_EQ(r.Out, lists / "p.txt" + "\n");
-        expectWholeLines(ReadFile(lists / "wynik_2000.txt"), "", limit);
+        // The result of the run before stays whole under its name, with no temporary file.
+        EXPECT_EQ(ReadFile(lists / "wynik_2000.txt"), full);
+        EXPECT_FALSE(std::filesystem::exists(TemporaryResultPath(lists / "wynik_2000.txt")));
         EXPECT_EQ(ReadFile(lists / "p.txt"), content);
 
         for (const bool append : {false, true}) {
@@ -319,6 +328,34 @@ TEST_F(CliTest, ThreadCountMustBeAWholeNumberFromOne) {
             EXPECT_NE(r.Err.find("TRANSFORMACJA_THREADS"), std::string::npos) << r.Err;
         }
     }
+}
+
+TEST_F(CliTest, CurrentDirectoryDeeperThanThePathLimitFindsItsControlFiles) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a Windows current directory is no longer than 259 characters";
+#else
+    // Made one level at a time, relative to the one before, and entered so: no path to it
+    // is shorter than 4400 bytes, more than the system takes. The program starts there.
+    const int back = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(back, 0);
+    ASSERT_EQ(::chdir(lists.Path().c_str()), 0);
+    const std::string level(200, 'k');
+    for (int i = 0; i < 22; ++i) {
+        ASSERT_EQ(::mkdir(level.c_str(), 0755), 0);
+        ASSERT_EQ(::chdir(level.c_str()), 0);
+    }
+    const std::string line = "12 5530000.00 4736000.00";
+    WriteFile("p.txt", line + "\n");
+    WriteFile("dost65.bin", ReadFile(base / "dost65.bin"));
+    TProcessResult r = RunCli({"1965-2000", "p.txt"}, {"", {}, -1});
+    const std::string result = ReadFile("wynik_2000.txt");
+    ASSERT_EQ(::fchdir(back), 0);
+    ::close(back);
+    EXPECT_EQ(r.ExitStatus, ExitConverted) << r.Err;
+    EXPECT_EQ(r.Out, "p.txt\nWynik w pliku :wynik_2000.txt\n");
+    EXPECT_EQ(r.Err, "wynik_2000.txt: przeliczono 1 punkt\n");
+    EXPECT_EQ(result, fixtures::ExpectedResultLine(Profile1965To2000(), base.Path().string(), line));
+#endif
 }
 
 TEST_F(CliTest, RemovedCurrentDirectoryHasNoControlFile) {
@@ -646,7 +683,14 @@ TEST_F(CliFilterTest, EveryEndingHasTheFileModeStatus) {
         ASSERT_FALSE(fileBoxes.empty());
         const std::string lastBox = both.File.ExitStatus == ExitConverted ? "Wynik w pliku :-" : fileBoxes.back();
         EXPECT_EQ(both.Filter.Err, lastBox + "\n" + c.filterDetail + "\n");
-        EXPECT_EQ(both.FilterResult, both.FileResult == "<none>" ? "" : both.FileResult);
+        // A refused file run leaves no result; the filter's lines before the refused one
+        // are the stream's already.
+        if (both.File.ExitStatus == ExitConverted) {
+            EXPECT_EQ(both.FilterResult, both.FileResult);
+        } else {
+            EXPECT_EQ(both.FileResult, "<none>");
+            EXPECT_EQ(std::count(both.FilterResult.begin(), both.FilterResult.end(), '\n'), c.inBase ? 2 : 0);
+        }
         EXPECT_EQ(ReadFile(list), c.content);
     }
 
@@ -690,6 +734,34 @@ TEST_F(CliFilterTest, EveryEndingHasTheFileModeStatus) {
             << "a control file changed";
     }
 
+    // A control file or the list itself as the output, emptied by the shell before the
+    // program starts, is refused all the same, so that the office learns at once.
+    for (const char* script : {"exec \"$0\" 1965-2000 - < \"$1\" > dost20.bin", "exec \"$0\" 1965-2000 - < \"$1\" > dost65.bin",
+                               "cp \"$1\" kopia.txt; exec \"$0\" 1965-2000 - < kopia.txt > kopia.txt"}) {
+        SCOPED_TRACE(script);
+        TProcessResult emptied = RunProcess("/bin/sh", {"-c", script, CliPath, list}, {base.Path().string(), {}, -1});
+        EXPECT_EQ(emptied.ExitStatus, ExitFileFailure);
+        EXPECT_EQ(emptied.Err, "I/O error 32.\n-: plik wynikowy, błąd otwarcia\n");
+        WriteControlFiles(base.Path().string());
+    }
+    // A closed standard stream is said to be closed; the program's own files never take
+    // its descriptor (the control file would otherwise be read as the list, or written).
+    struct TClosed {
+        const char* script;
+        std::string err;
+    } closed[] = {
+        {"exec \"$0\" 1965-2000 - <&- > \"$2\"", "I/O error 9.\n-: plik wejściowy: standardowe wejście jest zamknięte\n"},
+        {"exec \"$0\" 1965-2000 - < \"$1\" >&-", "I/O error 9.\n-: plik wynikowy: standardowe wyjście jest zamknięte\n"},
+    };
+    for (const TClosed& c : closed) {
+        SCOPED_TRACE(c.script);
+        TProcessResult r = RunProcess("/bin/sh", {"-c", c.script, CliPath, list, output / "out"}, {base.Path().string(), {}, -1});
+        EXPECT_EQ(r.ExitStatus, ExitFileFailure);
+        EXPECT_EQ(r.Err, c.err);
+        EXPECT_TRUE(ReadFile(base / "dost65.bin") == control65 && ReadFile(base / "dost20.bin") == control20)
+            << "a control file changed";
+    }
+
     // With SIGPIPE ignored, a reader gone is Windows' broken pipe, not the sharing
     // violation that Linux's EPIPE (32) would read as.
     std::string many;
@@ -727,6 +799,10 @@ TEST_F(CliFilterTest, NoInputTakesMoreThanAFixedPeakOfMemory) {
          "\"$0\" 1965-2000 - > \"$2\"",
          1, "-:2: wiersz dłuższy niż 128 MiB\n", 1},
         {"no line end ever", "\"$0\" 1965-2000 - < /dev/zero > \"$2\"", 1, "-:1: wiersz dłuższy niż 128 MiB\n", 0},
+        // Its box text is cut as a quoted field is: the first line of standard error.
+        {"a point number of 128 MiB outside the county",
+         "{ head -c 134217000 /dev/zero | tr '\\0' 7; printf ' 5600000 4736000\\n'; } | \"$0\" 1965-2000 - > \"$2\"", 1,
+         "-:1: x 5600000 > 5559200: poza obszarem powiatu\n", 0},
         {"100 000 descriptions of 30 KB",
          "yes \"7 5500000.5 4720000.25 $1\" | head -n 100000 | \"$0\" 1965-2000 - > /dev/null", 0,
          "-: przeliczono 100000 punktów\n", -1},
@@ -744,6 +820,7 @@ TEST_F(CliFilterTest, NoInputTakesMoreThanAFixedPeakOfMemory) {
         }
         std::printf("[   NOTE   ] peak memory, %s: %ld KiB\n", c.meaning, r.PeakResidentKiB);
         EXPECT_LT(r.PeakResidentKiB, kCeilingKiB);
+        EXPECT_LT(r.Err.find('\n'), 200u) << "a box text that long";
     }
 #endif
 }

@@ -21,10 +21,12 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <filesystem>
 #include <functional>
@@ -202,6 +204,7 @@ struct TFaultCase {
     std::function<void()> BeforeDialogReturns{};  // scripted runs only; such a case skips the program
     bool DialogShown = true;
     std::function<void()> Restore{};  // after the run: makes the fixtures readable again for the checks
+    std::string DetailHas{};          // what the program's line of where and why must hold
 };
 
 // Equal byte strings; a difference in a large one is shown by where it starts.
@@ -338,6 +341,8 @@ protected:
 
     void CheckFiles(const TFaultCase& c, const TPrepared& p, const std::string& resultBefore) {
         if (c.Restore) c.Restore();
+        std::error_code tooLong;  // a path past what the system takes has nothing under it
+        EXPECT_FALSE(fs::exists(TemporaryResultPath(p.ResultPath), tooLong)) << "a temporary result stayed";
         if (p.InputBytes) {
             ExpectSameBytes(ReadFile(p.Chosen), *p.InputBytes);
         }
@@ -403,7 +408,9 @@ protected:
             TPrepared p = c.Prepare();
             const std::string before = Snapshot(p.ResultPath);
             const std::string controlBefore = ControlFiles(p);
-            CheckSeen(c, p, RunProgram(c, p));
+            const TSeen seen = RunProgram(c, p);
+            CheckSeen(c, p, seen);
+            EXPECT_NE(seen.Detail.find(c.DetailHas), std::string::npos) << seen.Detail;
             EXPECT_EQ(ControlFiles(p), controlBefore) << "a control file changed";
             CheckFiles(c, p, before);
         }
@@ -681,6 +688,123 @@ TEST_F(FaultTest, PermissionsThatRefuseTheRun) {
         std::printf("[   NOTE   ] permission cases ran one way only: %s\n", privileges.Why.c_str());
 }
 
+// A control file that cannot be its direction's is refused at loading, as sprawdz calls
+// it unusable (status 2); one sprawdz calls sound or worth a look converts.
+TEST_F(FaultTest, ControlDataThatCannotBeTheDirectionsIsRefusedAtLoading) {
+    const std::string control = base / "dost65.bin";
+    const std::string sound = ReadFile(control);
+    std::vector<TControlRecord> records = GridRecords(Profile1965To2000(), ControlCapacity, 0.1, -0.2);
+    auto withRecord = [&](std::size_t i, double dx) {
+        std::vector<TControlRecord> changed = records;
+        changed[i].DX = dx;
+        return EncodeControlFile(changed);
+    };
+    std::string otherByteOrder = sound;
+    for (std::size_t at = 0; at + 8 <= otherByteOrder.size(); at += 8)
+        std::reverse(otherByteOrder.begin() + static_cast<std::ptrdiff_t>(at),
+                     otherByteOrder.begin() + static_cast<std::ptrdiff_t>(at + 8));
+    const std::string outlier = withRecord(5000, 0.15);
+    std::string outlierResult;
+    {
+        TTempDir dir;
+        WriteControlFiles(dir.Path().string());
+        WriteFile(dir / "dost65.bin", outlier);
+        outlierResult = ExpectedLine(dir.Path().string(), kGoodLine);
+    }
+    const std::string old = "poprzedni wynik\r\n";
+    struct TRow {
+        const char* name;
+        std::string bytes;
+        std::string detail;  // "" for a file that converts
+    } rows[] = {
+        {"dost20.bin copied over dost65.bin", ReadFile(base / "dost20.bin"),
+         "punkty leżą w układzie 2000, a nie 1965: to plik dost20.bin? czy pliki zamieniono?"},
+        {"the other byte order", otherByteOrder, "wartości nie są współrzędnymi układu 1965 ani 2000"},
+        {"one correction of 10^6 m", withRecord(4321, 1e6), "rekord 4322 nie jest punktem dostosowania"},
+        {"one correction of 10^300 m", withRecord(4321, 1e300), "rekord 4322 nie jest punktem dostosowania"},
+        {"one outlier of 50 mm", outlier, ""},
+    };
+    for (const TRow& row : rows) {
+        const bool refused = !row.detail.empty();
+        TFaultCase c{.Name = row.name,
+                     .Prepare = [&] {
+                         WriteFile(control, row.bytes);
+                         TPrepared p = List("punkty.txt", kGoodLine + "\n");
+                         WriteFile(p.ResultPath, old);
+                         return p;
+                     },
+                     .Error = refused ? "Invalid numeric input." : "",
+                     .Status = refused ? ExitFileFailure : ExitConverted,
+                     .Result = refused ? TResultState::Untouched : TResultState::Exactly,
+                     .ExpectedResult = outlierResult,
+                     .Restore = [&] { WriteFile(control, sound); },
+                     .DetailHas = refused ? control + ": plik sterujący: " + row.detail : "przeliczono 1 punkt"};
+        if (!refused) c.Message = "Wynik w pliku :" + (lists / "wynik_2000.txt");
+        Check(c);
+        if (refused) {
+            SCOPED_TRACE(row.name);
+            WriteFile(control, row.bytes);
+            const TProcessResult r = Cli({"1965-2000", lists / "punkty.txt"});
+            EXPECT_TRUE(r.Err.ends_with("; sprawdź pliki sterujące: transformacja-cli sprawdz\n")) << r.Err;
+        }
+        // The check's verdict on the same file.
+        WriteFile(control, row.bytes);
+        const TProcessResult check = Cli({"sprawdz"});
+        EXPECT_EQ(check.ExitStatus == 2, refused) << row.name << ": sprawdz " << check.ExitStatus;
+        WriteFile(control, sound);
+    }
+}
+
+// A run stopped at any moment, by any signal, leaves under the result's name exactly
+// what it held (here an old result), or, once it has reached its closing message, the
+// whole new result: never part of a list. What a killed run leaves under the temporary
+// name is taken over by the next run, which leaves nothing of it.
+TEST_F(FaultTest, RunStoppedAtAnyMomentLeavesTheLastResultWhole) {
+#ifdef _WIN32
+    GTEST_SKIP() << "no signals on Windows; a killed process is the same case as SIGKILL here";
+#else
+    std::string content;
+    for (int i = 0; i < 300000; ++i)
+        content += std::to_string(i) + " " + std::to_string(5490000 + i % 60000) + ".5 " +
+                   std::to_string(4710000 + i % 50000) + ",25 opis\n";
+    const std::string list = lists / "punkty.txt", result = lists / "wynik_2000.txt";
+    WriteFile(list, content);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(Cli({"1965-2000", list}).ExitStatus, ExitConverted);
+    const auto runTime = std::chrono::steady_clock::now() - start;
+    const std::string full = ReadFile(result);
+    const std::string old = "poprzedni wynik\r\n";
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+        for (const double moment : {0.0, 0.05, 0.2, 0.5, 0.8, 0.95, 1.2}) {
+            SCOPED_TRACE(testing::Message() << "signal " << signal << " at " << moment << " of a run");
+            WriteFile(result, old);
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                const int null = ::open("/dev/null", O_WRONLY);
+                ::dup2(null, 1);
+                ::dup2(null, 2);
+                if (::chdir(base.Path().c_str()) != 0) ::_exit(126);
+                ::execl(CliPath.c_str(), CliPath.c_str(), "1965-2000", list.c_str(), static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
+            std::this_thread::sleep_for(std::chrono::duration_cast<std::chrono::microseconds>(runTime * moment));
+            ::kill(child, signal);
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            const std::string after = ReadFile(result);
+            EXPECT_TRUE(after == old || after == full) << "the result is neither the old one nor the new one: "
+                                                        << after.size() << " bytes";
+            EXPECT_EQ(ReadFile(list), content);
+        }
+    }
+    WriteFile(result, old);
+    ASSERT_EQ(Cli({"1965-2000", list}).ExitStatus, ExitConverted);
+    EXPECT_TRUE(ReadFile(result) == full);
+    EXPECT_FALSE(fs::exists(TemporaryResultPath(result)));
+#endif
+}
+
 TEST_F(FaultTest, DiskFillsWhileTheResultIsWritten) {
 #ifdef _WIN32
     GTEST_SKIP() << "Windows has no file size limit for a process to fill the disk with; "
@@ -712,20 +836,23 @@ TEST_F(FaultTest, DiskFillsWhileTheResultIsWritten) {
         const std::string& content;
         const std::string& result;
         long limit;
-        bool keepsLines;  // whole blocks fit before the disk is full
     } rows[] = {
-        {"in the middle of the result, at once", many, manyResult, 1000, false},
-        {"in the middle of the result, after some blocks", many, manyResult, 200000, true},
-        {"when the buffered result is written out at the end", few, fewResult, 1000, false},
+        {"in the middle of the result, at once", many, manyResult, 1000},
+        {"in the middle of the result, after some blocks", many, manyResult, 200000},
+        {"when the buffered result is written out at the end", few, fewResult, 1000},
     };
+    // The last whole result stays under the name, whatever the run had written.
     for (const TRow& row : rows) {
         Check({.Name = row.name,
-               .Prepare = [&] { return List("punkty.txt", row.content); },
+               .Prepare = [&] {
+                   TPrepared p = List("punkty.txt", row.content);
+                   WriteFile(p.ResultPath, fewResult);
+                   return p;
+               },
                .Error = "Disk full.",
-               .Result = TResultState::WholeLinePrefix,
-               .ExpectedResult = row.result,
+               .Result = TResultState::Untouched,
                .FileSizeLimit = row.limit});
-        EXPECT_EQ(fs::file_size(lists / "wynik_2000.txt") > 0, row.keepsLines) << row.name;
+        EXPECT_FALSE(fs::exists(TemporaryResultPath(lists / "wynik_2000.txt"))) << row.name;
     }
 }
 
@@ -750,19 +877,19 @@ TEST_F(FaultTest, BinaryAndMisencodedInputs) {
              return TPrepared{base.Path().string(), base / "dost65.bin", base / "wynik_2000.txt",
                               ReadFile(base / "dost65.bin")};
          },
-         .Message = badNumber, .Status = ExitRefused, .Result = TResultState::Exactly},
+         .Message = badNumber, .Status = ExitRefused, .Result = TResultState::Absent},
         {.Name = "a picture", .Prepare = [&] { return List("herb.png", png); },
-         .Message = badNumber, .Status = ExitRefused, .Result = TResultState::Exactly},
+         .Message = badNumber, .Status = ExitRefused, .Result = TResultState::Absent},
         {.Name = "a UTF-16 list", .Prepare = [&] { return List("utf16.txt", utf16); },
-         .Message = badNumber, .Status = ExitRefused, .Result = TResultState::Exactly},
+         .Message = badNumber, .Status = ExitRefused, .Result = TResultState::Absent},
         {.Name = "a NUL byte in the text is carried", .Prepare = [&] { return List("zera.txt", withNul); },
          .Message = "Wynik w pliku :" + (lists / "wynik_2000.txt"), .Status = ExitConverted,
          .Result = TResultState::Exactly,
          .ExpectedResult = ExpectedLine(base.Path().string(), std::string("12 5530000.00 4736000.00 a\0b", 28))},
         {.Name = "a NUL byte in a number", .Prepare = [&] { return List("zera.txt", nulInNumber); },
-         .Message = badNumber, .Status = ExitRefused, .Result = TResultState::Exactly},
+         .Message = badNumber, .Status = ExitRefused, .Result = TResultState::Absent},
         {.Name = "a line of NUL bytes after a good line", .Prepare = [&] { return List("zera.txt", nulLine); },
-         .Message = badNumber, .Status = ExitRefused, .Result = TResultState::Exactly, .ExpectedResult = line1},
+         .Message = badNumber, .Status = ExitRefused, .Result = TResultState::Absent},
         {.Name = "a UTF-8 byte-order mark joins the number", .Prepare = [&] { return List("bom.txt", bom); },
          .Message = "Wynik w pliku :" + (lists / "wynik_2000.txt"), .Status = ExitConverted,
          .Result = TResultState::Exactly, .ExpectedResult = "\xEF\xBB\xBF" + line1},
@@ -785,7 +912,7 @@ TEST_F(FaultTest, HugeInputs) {
     }
     Check({.Name = "a 100 MB line without a space",
            .Prepare = [&] { return List("dlugi.txt", std::string(hundredMegabytes, '7')); },
-           .Message = badNumber, .Status = ExitRefused, .Result = TResultState::Exactly});
+           .Message = badNumber, .Status = ExitRefused, .Result = TResultState::Absent});
     fs::remove(lists / "dlugi.txt");
     fs::remove(lists / "wynik_2000.txt");
 
@@ -861,10 +988,12 @@ TEST_F(FaultTest, ResultPathLongerThanPathMaxIsRefusedNeverCut) {
 // Writes a result at path in folder dir through write, then closes it, with the
 // process's file size limited to limit bytes (none when negative) and SIGXFSZ ignored,
 // as the programs ignore it; the failure's text, empty when there was none. The file
-// holds oldResult before, which the writer empties.
+// holds oldResult before. named: written as a named result, which takes the name at its
+// close; else (oldResult empty) as a filter's output into a file (`> path`), which is cut
+// back to whole lines.
 std::string WriteUnderFileSizeLimit(const TTempDir& dir, const std::string& path, long limit,
                                     const std::function<void(TResultWriter&)>& write,
-                                    const std::string& oldResult = "") {
+                                    const std::string& oldResult = "", bool named = false) {
     WriteFile(dir / "in.txt", "x");
     WriteFile(path, oldResult);
     TSystemFile input(dir / "in.txt", TFileAccess::Read);
@@ -875,11 +1004,15 @@ std::string WriteUnderFileSizeLimit(const TTempDir& dir, const std::string& path
     auto* previous = ::signal(SIGXFSZ, SIG_IGN);
     std::string failure;
     {
-        TResultWriter writer(OpenResultFile(path, {input, input, dir / "dost20.bin"}));
+        std::optional<TResultWriter> writer;
+        if (named)
+            writer.emplace(OpenResultFile(path, {input, input, dir / "dost20.bin"}));
+        else
+            writer.emplace(TSystemFile(path, TFileAccess::WriteExclusive));
         ::setrlimit(RLIMIT_FSIZE, &limited);
         try {
-            write(writer);
-            writer.Close();
+            write(*writer);
+            writer->Close();
         } catch (const TFileError& e) {
             failure = e.what();
         }
@@ -890,7 +1023,8 @@ std::string WriteUnderFileSizeLimit(const TTempDir& dir, const std::string& path
 }
 #endif
 
-// A failed write leaves only the whole lines written before it, never part of one.
+// A failed write leaves a stream only the whole lines written before it, never part of
+// one; a named result keeps what its name held, and no temporary file.
 TEST(ResultWriterFaults, FailedWriteIsCutBackToWholeLines) {
 #ifdef _WIN32
     GTEST_SKIP() << "Windows has no file size limit for a process to make a write fail with";
@@ -898,19 +1032,23 @@ TEST(ResultWriterFaults, FailedWriteIsCutBackToWholeLines) {
     TTempDir dir;
     const std::string path = dir / "wynik.txt";
     const std::string line(100, 'z');
-    // A long old result keeps the writer holding its lines while it is emptied: they go
-    // out in the same pieces as without one, and nothing of it stays.
-    for (const std::string& oldResult : {std::string(), std::string(std::size_t{16} << 20, 'o')}) {
-        SCOPED_TRACE(oldResult.size());
+    for (const bool named : {false, true}) {
+        const std::string oldResult = named ? std::string(std::size_t{1} << 16, 'o') : std::string();
+        SCOPED_TRACE(named ? "named" : "a stream");
         for (long limit : {0L, 150L, 70000L, 140000L}) {
             SCOPED_TRACE(limit);
             const std::string failure = WriteUnderFileSizeLimit(
                 dir, path, limit, [&](TResultWriter& writer) {
                     for (int i = 0; i < 2000; ++i) writer.WriteLine(line);
                 },
-                oldResult);
+                oldResult, named);
             EXPECT_EQ(failure, "Disk full");
             const std::string result = ReadFile(path);
+            EXPECT_FALSE(fs::exists(TemporaryResultPath(path)));
+            if (named) {
+                EXPECT_EQ(result, oldResult);
+                continue;
+            }
             EXPECT_LE(result.size(), static_cast<std::size_t>(limit));
             EXPECT_EQ(result.size() % (line.size() + 2), 0u);
             EXPECT_EQ(result.find_first_not_of(line + "\r\n"), std::string::npos);

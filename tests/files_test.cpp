@@ -514,38 +514,42 @@ TEST(ResultLine, FormattedLineReparsesToTheSameFields) {
     EXPECT_EQ(std::get<TPointLine>(r).Remainder, original.Remainder);
 }
 
-TEST(ResultWriter, OldBytesAreEmptiedAndTheLinesEndWithCrLfOnTheDiskOnClose) {
+TEST(ResultWriter, TheLinesEndWithCrLfAndTakeTheResultsNameOnlyOnClose) {
     TTempDir dir;
     const std::string path = dir / "wynik_2000.txt";
-    // An old result longer than the new one, whose emptying takes the system a while, and
-    // some MiB of lines, beyond what is held while it lasts, so that the lines go out both
-    // held and as written, and the sync runs beside the writes.
-    WriteFile(path, std::string(std::size_t{16} << 20, 'o'));
-    TResultWriter writer(TSystemFile(path, TFileAccess::WriteExclusive));
-    writer.WriteLine("a");
-    const std::string big(100000, 'b');
+    WriteFile(dir / "in.txt", "x");
+    TSystemFile input(dir / "in.txt", TFileAccess::Read);
+    // Some MiB of lines, so that the sync runs beside the writes; the old result stays
+    // under its name until the new one is whole.
+    const std::string old(std::size_t{16} << 20, 'o');
+    WriteFile(path, old);
     std::string expected = "a\r\n";
-    for (int i = 0; i < 60; ++i) {
-        writer.WriteLine(big);
-        expected += big + "\r\n";
+    {
+        TResultWriter writer(OpenResultFile(path, {input, input, dir / "dost20.bin"}));
+        writer.WriteLine("a");
+        const std::string big(100000, 'b');
+        for (int i = 0; i < 60; ++i) {
+            writer.WriteLine(big);
+            expected += big + "\r\n";
+        }
+        writer.WriteLine("");
+        EXPECT_EQ(ReadFile(path), old);
+        writer.Close();
     }
-    writer.WriteLine("");
-    writer.Close();
     EXPECT_EQ(ReadFile(path), expected + "\r\n");
+    EXPECT_FALSE(std::filesystem::exists(TemporaryResultPath(path)));
+
+    // A writer left without Close leaves the name as it was, and no temporary file.
+    {
+        TResultWriter writer(OpenResultFile(path, {input, input, dir / "dost20.bin"}));
+        writer.WriteLine(std::string(200000, 'c'));
+    }
+    EXPECT_EQ(ReadFile(path), expected + "\r\n");
+    EXPECT_FALSE(std::filesystem::exists(TemporaryResultPath(path)));
 }
 
-TEST(FileThread, FailuresAreRaisedByTheWaitAndByFinish) {
+TEST(FileThread, SyncFailuresAreRaisedByTheNextRequestAndByFinish) {
     TTempDir dir;
-    {
-        SCOPED_TRACE("emptying");
-        TSystemFile file(dir / "a.txt", TFileAccess::WriteExclusive);
-        file.Close();  // so that the emptying on the thread fails
-        TFileThread thread(file);
-        thread.BeginEmptying();
-        EXPECT_THROW(thread.WaitUntilEmptied(), TFileError);
-        EXPECT_TRUE(thread.EmptyingEnded());
-        EXPECT_THROW(thread.Finish(), TFileError);
-    }
 #ifdef _WIN32
     std::printf("[   NOTE   ] a closed file's sync fails only on POSIX systems: the sync's failure is left out\n");
 #else
@@ -608,31 +612,6 @@ TEST(FileError, ErrnoMapsByMeaningAndTheBoxAppendsAFullStop) {
     EXPECT_EQ(ErrorBoxText(""), "");
 }
 #endif
-
-TEST_F(ControlFileTest, NonFiniteValueIsInvalidNumericInput) {
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    const double inf = std::numeric_limits<double>::infinity();
-    for (int field = 0; field < 4; ++field) {
-        for (double bad : {nan, inf, -inf}) {
-            SCOPED_TRACE(testing::Message() << "field " << field << ": " << bad);
-            std::vector<TControlRecord> records = GridRecords(profile, ControlCapacity, 0.5, 0.5);
-            double* values[] = {&records[7000].X, &records[7000].Y, &records[7000].DX, &records[7000].DY};
-            *values[field] = bad;
-            try {
-                Load(EncodeControlFile(records));
-                ADD_FAILURE() << "loaded";
-            } catch (const TFileError& e) {
-                EXPECT_EQ(e.Code(), InvalidNumericInputCode);
-                EXPECT_STREQ(e.what(), "Invalid numeric input");
-                EXPECT_EQ(e.Path(), dir / "dost65.bin");
-            }
-        }
-    }
-    // Past the records that are kept, a damaged value does not matter.
-    std::vector<TControlRecord> longer = GridRecords(profile, ControlCapacity + 1, 0.5, 0.5);
-    longer.back().DX = nan;
-    EXPECT_EQ(Load(EncodeControlFile(longer)), ControlCapacity);
-}
 
 }  // namespace
 }  // namespace transformacja

@@ -10,12 +10,17 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <random>
+#include <utility>
 
 #include "files/control_file.h"
 #include "files/point_line.h"
 #include "files/result_line.h"
 #include "platform/file_error.h"
 #include "platform/paths.h"
+#include "files/point_list_reader.h"
+#include "files/result_writer.h"
+#include "run/block_pipeline.h"
 #include "run/ending_detail.h"
 #include "run/transformation_run.h"
 #include "test_support.h"
@@ -68,12 +73,31 @@ protected:
 
     std::vector<std::string> Messages() const { return dialogs->Messages; }
 
+    // The lines of the list at path converted with records as the table, past the
+    // refusal of unusable control data that a run's loading makes (for the pipeline's
+    // own guards against extreme tables); the result beside it, the failure's text.
+    std::string ConvertWithTable(const std::vector<TControlRecord>& records, const std::string& path) {
+        const std::unique_ptr<TControlTable> table = fixtures::TableFromRecords(records);
+        TScriptedDialogs quiet(std::nullopt);
+        try {
+            TPointListReader reader(path);
+            TResultWriter writer(OpenResultFile(DirectoryPart(path) + "wynik_2000.txt",
+                                                {reader.File(), reader.File(), base / "dost20.bin"}));
+            ConvertLines(Profile1965To2000(), *table, reader, writer, quiet, 0);
+            writer.Close();
+            return "";
+        } catch (const TFileError& e) {
+            failureDetail = FileFailureDetail(e);
+            return ErrorBoxText(e.what());
+        }
+    }
+
     // Rewrites the 1965 control file so that the line returned, a point lying on one of
     // its control points, comes out infinite: a correction so large that the weight 1e18
     // of that point overflows.
     std::string LineWithAnInfiniteResult() {
         records65[4321].DX = 1e300;
-        WriteFile(base / "dost65.bin", EncodeControlFile(records65));
+        WriteFile(base / "dost65.bin", EncodeControlFile(records65));  // for a run, which refuses it
         const auto shortest = [](double v) {
             char text[32];
             return std::string(text, std::to_chars(text, text + sizeof text, v).ptr);
@@ -89,6 +113,13 @@ protected:
     std::optional<TEndingDetail> failureDetail;  // of the last run that raised
     std::size_t descriptorsBefore = 0;
 };
+
+// The result line, with its CR LF, of inputLine converted 1965 to 2000 with table.
+std::string ExpectedWithTable(const TControlTable& table, const std::string& inputLine) {
+    const TPointLine line = std::get<TPointLine>(ParsePointLine(inputLine));
+    const TPlanePoint p = TransformPoint(Profile1965To2000().Params, table, line.X, line.Y);
+    return FormatResultLine(Profile1965To2000(), line, p.X, p.Y) + "\r\n";
+}
 
 // A detail as a test expects it.
 std::string Shown(const std::optional<TEndingDetail>& detail) {
@@ -133,17 +164,17 @@ TEST_F(RunTest, ResultLinesLongerThanTheRoomTheirUnitHasAreWrittenWhole) {
     // written with all its digits: result lines much longer than the lines read, among
     // lines of every length, over several blocks.
     records65[4321].DX = 1e200;
-    WriteFile(base / "dost65.bin", EncodeControlFile(records65));
+    const std::unique_ptr<TControlTable> table = fixtures::TableFromRecords(records65);
     const std::string list = input / "punkty.txt";
     std::string content, expected;
     for (int i = 0; i < 3000; ++i) {
         const std::string line = std::to_string(i) + " " + std::to_string(5490000 + i * 11) + " " +
                                  std::to_string(4709000 + i * 7) + " " + std::string(static_cast<std::size_t>(i % 40), 'o');
         content += line + "\n";
-        expected += Expected(Profile1965To2000(), line);
+        expected += ExpectedWithTable(*table, line);
     }
     WriteFile(list, content);
-    ASSERT_EQ(Run(Profile1965To2000(), list), "");
+    ASSERT_EQ(ConvertWithTable(records65, list), "");
     const std::string result = ReadFile(input / "wynik_2000.txt");
     EXPECT_GT(result.size(), content.size() + 3000 * 100);
     EXPECT_EQ(result, expected);
@@ -153,10 +184,12 @@ struct TRefusalCase {
     const char* name;
     std::string content;
     std::string message;     // UTF-8 text of the last box
-    std::size_t linesBefore;  // result lines written before it
+    std::size_t linesBefore;  // good lines before it
 };
 
-TEST_F(RunTest, FirstFailingLineEndsTheRunAfterTheLinesBeforeIt) {
+// A refused run writes no result: the name keeps what it held, nothing or the last
+// whole result, and no temporary file stays beside it.
+TEST_F(RunTest, FirstFailingLineEndsTheRunAndTheResultNameKeepsWhatItHeld) {
     const TDirectionProfile& p = Profile1965To2000();
     std::string manyGood;
     for (int i = 0; i < 5000; ++i) manyGood += kLine1 + "\n";
@@ -171,25 +204,32 @@ TEST_F(RunTest, FirstFailingLineEndsTheRunAfterTheLinesBeforeIt) {
         {"failure past the first block", manyGood + "x 1", std::string(p.Texts.MsgBadNumber), 5000},
         {"a UTF-16 file", std::string("\xFF\xFE" "1\0 \0" "5\0", 8), std::string(p.Texts.MsgBadNumber), 0},
     };
-    for (const TRefusalCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string list = input / "lista.txt";
-        WriteFile(list, c.content);
-        EXPECT_EQ(Run(p, list), "");
-        EXPECT_EQ(outcome, TRunOutcome::Refused);
-        EXPECT_EQ(Messages(), (std::vector<std::string>{list, c.message}));
-        const std::string result = ReadFile(input / "wynik_2000.txt");
-        EXPECT_EQ(static_cast<std::size_t>(std::count(result.begin(), result.end(), '\n')), c.linesBefore);
-        if (c.linesBefore > 0) {
-            EXPECT_EQ(result.substr(0, Expected(p, kLine1).size()), Expected(p, kLine1));
+    const std::string result = input / "wynik_2000.txt";
+    for (const bool oldResult : {false, true}) {
+        for (const TRefusalCase& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (oldResult ? ", over an old result" : ""));
+            const std::string list = input / "lista.txt";
+            WriteFile(list, c.content);
+            std::filesystem::remove(result);
+            if (oldResult) WriteFile(result, Expected(p, kLine2));
+            EXPECT_EQ(Run(p, list), "");
+            EXPECT_EQ(outcome, TRunOutcome::Refused);
+            EXPECT_EQ(Messages(), (std::vector<std::string>{list, c.message}));
+            if (oldResult) {
+                EXPECT_EQ(ReadFile(result), Expected(p, kLine2));
+            } else {
+                EXPECT_FALSE(std::filesystem::exists(result));
+            }
+            EXPECT_FALSE(std::filesystem::exists(TemporaryResultPath(result)));
+            EXPECT_EQ(ReadFile(list), c.content);
         }
-        EXPECT_EQ(ReadFile(list), c.content);
     }
 }
 
-TEST_F(RunTest, FailingLineAnywhereInTheBlocksKeepsExactlyTheLinesBeforeIt) {
-    // Blocks are read ahead of the conversion and their sizes vary; wherever the failing
-    // line falls, the result is the full run's first lines, for any thread count.
+TEST_F(RunTest, FailingLineAnywhereInTheBlocksLeavesTheLastResultWhole) {
+    // Blocks are read ahead of the conversion and their sizes vary, and lines before the
+    // failing one are written: wherever it falls, for any thread count, the last whole
+    // result stays under the name (the lines before it are what the model test checks).
     const TDirectionProfile& p = Profile1965To2000();
     std::string content;
     for (int i = 0; i < 40000; ++i)
@@ -209,9 +249,8 @@ TEST_F(RunTest, FailingLineAnywhereInTheBlocksKeepsExactlyTheLinesBeforeIt) {
             SCOPED_TRACE("failing line " + std::to_string(failingLine) + ", threads " + std::to_string(threads));
             ASSERT_EQ(Run(p, list, threads), "");
             EXPECT_EQ(Messages().back(), p.Texts.MsgBadNumber);
-            std::size_t end = 0;
-            for (std::size_t k = 0; k < failingLine; ++k) end = full.find('\n', end) + 1;
-            EXPECT_EQ(ReadFile(input / "wynik_2000.txt"), full.substr(0, end));
+            EXPECT_EQ(Shown(dialogs->Detail), list + ":" + std::to_string(failingLine + 1) + ": pole y „y” nie jest liczbą");
+            EXPECT_TRUE(ReadFile(input / "wynik_2000.txt") == full) << "the last result changed";
         }
     }
 }
@@ -319,10 +358,10 @@ TEST_F(RunTest, ControlFileChosenAsInputIsReadLikeAnyList) {
     EXPECT_EQ(Run(Profile1965To2000(), control), "");
     EXPECT_EQ(Messages().back(), "Błąd w pliku wejściowym. Sprawdź i spróbuj jeszcze raz");
     EXPECT_EQ(ReadFile(control), before);
-    EXPECT_EQ(ReadFile(base / "wynik_2000.txt"), "");
+    EXPECT_FALSE(std::filesystem::exists(base / "wynik_2000.txt"));
 }
 
-TEST_F(RunTest, ShortControlFileIsReadBeyondEndOfFileAfterTheResultIsCreated) {
+TEST_F(RunTest, ShortControlFileIsReadBeyondEndOfFileAndTheOldResultStays) {
     const std::string full = EncodeControlFile(records65);
     const struct {
         const char* name;
@@ -343,7 +382,7 @@ TEST_F(RunTest, ShortControlFileIsReadBeyondEndOfFileAfterTheResultIsCreated) {
         WriteFile(input / "wynik_2000.txt", "earlier result\r\n");
         EXPECT_EQ(Run(Profile1965To2000(), list), "Read beyond end of file.");
         EXPECT_EQ(Shown(failureDetail), base / "dost65.bin" + ": plik sterujący: " + c.detail);
-        EXPECT_EQ(ReadFile(input / "wynik_2000.txt"), "");
+        EXPECT_EQ(ReadFile(input / "wynik_2000.txt"), "earlier result\r\n");
         EXPECT_EQ(ReadFile(base / "dost65.bin"), c.bytes);
         EXPECT_EQ(ReadFile(list), kLine1 + "\n");
     }
@@ -365,7 +404,8 @@ TEST_F(RunTest, ResultAnotherRunIsWritingIsASharingViolation) {
     WriteFile(list, kLine1 + "\n");
     WriteFile(input / "wynik_2000.txt", "the other run's line\r\n");
     {
-        TSystemFile otherRun(input / "wynik_2000.txt", TFileAccess::WriteExclusive);
+        // The other run holds the file its result is written to until it is whole.
+        TSystemFile otherRun(TemporaryResultPath(input / "wynik_2000.txt"), TFileAccess::WriteExclusive);
         EXPECT_EQ(Run(Profile1965To2000(), list), "I/O error 32.");
         EXPECT_EQ(Messages(), std::vector<std::string>{list});
         EXPECT_EQ(ReadFile(input / "wynik_2000.txt"), "the other run's line\r\n");
@@ -382,39 +422,221 @@ TEST(PathParts, SplitAtTheLastSeparator) {
     EXPECT_EQ(DirectoryPart("/x"), "/");
 }
 
-TEST_F(RunTest, DamagedControlFileEndsTheRunWithAnEmptyResult) {
-    records65[5000].DY = std::numeric_limits<double>::quiet_NaN();
-    WriteFile(base / "dost65.bin", EncodeControlFile(records65));
+TEST_F(RunTest, NonFiniteControlValueIsRefusedAtLoadingWithItsRecord) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
     const std::string list = input / "punkty.txt";
     WriteFile(list, kLine1 + "\n" + kLine2 + "\n");
-    EXPECT_EQ(Run(Profile1965To2000(), list), "Invalid numeric input.");
-    EXPECT_EQ(Messages(), std::vector<std::string>{list});
-    EXPECT_EQ(ReadFile(input / "wynik_2000.txt"), "");
+    const std::vector<TControlRecord> sound = records65;
+    for (int field = 0; field < 4; ++field) {
+        for (double bad : {nan, inf, -inf}) {
+            SCOPED_TRACE(testing::Message() << "field " << field << ": " << bad);
+            records65 = sound;
+            double* values[] = {&records65[5000].X, &records65[5000].Y, &records65[5000].DX, &records65[5000].DY};
+            *values[field] = bad;
+            WriteFile(base / "dost65.bin", EncodeControlFile(records65));
+            WriteFile(input / "wynik_2000.txt", "poprzedni wynik\r\n");
+            EXPECT_EQ(Run(Profile1965To2000(), list), "Invalid numeric input.");
+            EXPECT_EQ(Messages(), std::vector<std::string>{list});
+            const std::string detail = Shown(failureDetail);
+            EXPECT_EQ(detail.rfind(base / "dost65.bin" + ": plik sterujący: rekord 5001: wartość nieskończona lub NaN", 0), 0u)
+                << detail;
+            EXPECT_TRUE(detail.ends_with("; sprawdź pliki sterujące: transformacja-cli sprawdz")) << detail;
+            EXPECT_EQ(ReadFile(input / "wynik_2000.txt"), "poprzedni wynik\r\n");
+        }
+    }
+    // Past the records that are kept, a damaged value does not matter.
+    std::vector<TControlRecord> longer = sound;
+    longer.push_back({nan, nan, nan, nan});
+    WriteFile(base / "dost65.bin", EncodeControlFile(longer));
+    EXPECT_EQ(Run(Profile1965To2000(), list), "");
+    EXPECT_EQ(outcome, TRunOutcome::Converted);
 }
 
-TEST_F(RunTest, PointWithANonFiniteResultEndsTheRunAfterTheLinesBeforeIt) {
+// The pipeline's own guard, for tables past the loading's refusal: a result that is not
+// a finite number ends the run at its point, and nothing is written.
+TEST_F(RunTest, PointWithANonFiniteResultEndsTheRunAtItsLine) {
     const std::string onControlPoint = LineWithAnInfiniteResult();
     ASSERT_EQ(std::get<TPointLine>(ParsePointLine(onControlPoint)).X, records65[4321].X);
     ASSERT_EQ(std::get<TPointLine>(ParsePointLine(onControlPoint)).Y, records65[4321].Y);
+    const std::string list = input / "punkty.txt";
     for (std::size_t before : {std::size_t{0}, std::size_t{1500}, std::size_t{5000}}) {
         SCOPED_TRACE(before);
         std::string content;
-        for (std::size_t i = 0; i < before; ++i) content += kLine1 + "\n";
-        content += onControlPoint + "\n" + kLine2 + "\n";
-        const std::string list = input / "punkty.txt";
+        for (std::size_t i = 0; i < before; ++i) content += kLine1 + "\r\n";
+        WriteFile(list, content + onControlPoint + "\n" + kLine2 + "\n");
+        EXPECT_EQ(ConvertWithTable(records65, list), "Invalid numeric input.");
+        EXPECT_EQ(Shown(failureDetail), list + ":" + std::to_string(before + 1) +
+                                            ": wynik punktu nie jest liczbą skończoną: sprawdź plik sterujący");
+        EXPECT_FALSE(std::filesystem::exists(input / "wynik_2000.txt"));
+    }
+    // A run loading such a table refuses it before its first point.
+    EXPECT_EQ(Run(Profile1965To2000(), list), "Invalid numeric input.");
+    EXPECT_NE(Shown(failureDetail).find("rekord 4322 nie jest punktem dostosowania"), std::string::npos)
+        << Shown(failureDetail);
+}
+
+// Scripted dialogs that do something to the files while the run converts: at the first
+// report of progress, between its first blocks.
+class TDialogsMeddlingMidway : public TScriptedDialogs {
+public:
+    TDialogsMeddlingMidway(std::string choice, std::function<void()> meddle)
+        : TScriptedDialogs(std::move(choice)), meddle_(std::move(meddle)) {}
+    void ShowProgress(std::uint64_t, std::uint64_t) override {
+        if (meddle_) std::exchange(meddle_, nullptr)();
+    }
+
+private:
+    std::function<void()> meddle_;
+};
+
+// What changes under a run that holds its files (a folder removed, a list cut short by a
+// program that takes no lock) ends it with a file failure that says so, never with the
+// closing message, and the old result stays where it was.
+TEST_F(RunTest, FilesChangedUnderTheRunEndItWithTheReason) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows refuses to remove or rename a folder, or to write a list, that a run holds open";
+#endif
+    namespace fs = std::filesystem;
+    std::string content;
+    for (int i = 0; i < 6000; ++i) content += std::to_string(i) + " 5530000.00 4736000.00 opis\n";
+    const std::string folder = input / "pomiary";
+    const std::string list = folder + "/punkty.txt", result = folder + "/wynik_2000.txt";
+    struct TCase {
+        const char* name;
+        std::function<void()> meddle;
+        std::string error;
+        std::string detail;  // after the path
+        std::string listAfter;  // where the list is to be found afterwards ("" for nowhere)
+    } cases[] = {
+        {"the result's folder is removed", [&] { fs::remove_all(folder); }, "File not found.",
+         result + ": plik wynikowy: folderu wyniku już nie ma: usunięty lub przemianowany w czasie przeliczania", ""},
+        {"the result's folder is renamed", [&] { fs::rename(folder, input / "inne"); }, "File not found.",
+         result + ": plik wynikowy: folderu wyniku już nie ma: usunięty lub przemianowany w czasie przeliczania",
+         input / "inne/punkty.txt"},
+        {"the list is cut short", [&] { fs::resize_file(list, content.size() / 2 + 7); }, "I/O error 32.",
+         list + ": plik wejściowy: lista zmieniła się w czasie odczytu (zapisuje ją inny program?): spróbuj jeszcze raz",
+         list},
+        {"the list is replaced by another", [&] {
+             WriteFile(folder + "/nowa.txt", content);
+             fs::rename(folder + "/nowa.txt", list);
+         },
+         "I/O error 32.",
+         list + ": plik wejściowy: lista zmieniła się w czasie odczytu (zapisuje ją inny program?): spróbuj jeszcze raz",
+         list},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder);
+        fs::remove_all(input / "inne");
+        fs::create_directory(folder);
         WriteFile(list, content);
-        for (unsigned threads : {1u, 0u}) {
-            EXPECT_EQ(Run(Profile1965To2000(), list, threads), "Invalid numeric input.");
-            const std::string result = ReadFile(input / "wynik_2000.txt");
-            EXPECT_EQ(static_cast<std::size_t>(std::count(result.begin(), result.end(), '\n')), before);
-            if (before > 0) {
-                EXPECT_EQ(result.substr(0, result.find('\n') + 1), Expected(Profile1965To2000(), kLine1));
-            }
-            EXPECT_EQ(result.find("inf"), std::string::npos);
+        WriteFile(result, "poprzedni wynik\r\n");
+        TDialogsMeddlingMidway meddling(list, c.meddle);
+        try {
+            RunTransformation(Profile1965To2000(), base.Path().string(), meddling);
+            ADD_FAILURE() << "the run ended with " << meddling.Messages.back();
+        } catch (const TFileError& e) {
+            EXPECT_EQ(ErrorBoxText(e.what()), c.error);
+            EXPECT_EQ(DetailLine(FileFailureDetail(e)), c.detail);
+        }
+        EXPECT_EQ(meddling.Messages, std::vector<std::string>{list});
+        if (!c.listAfter.empty()) {
+            EXPECT_EQ(ReadFile(DirectoryPart(c.listAfter) + "wynik_2000.txt"), "poprzedni wynik\r\n");
+        }
+    }
+    // A list written to at its end while it is read grows: the same.
+    fs::remove_all(input / "inne");
+    fs::create_directory(folder);
+    WriteFile(list, content);
+    TDialogsMeddlingMidway appending(list, [&] { std::ofstream(list, std::ios::app) << "7 5530000 4736000\n"; });
+    EXPECT_THROW(RunTransformation(Profile1965To2000(), base.Path().string(), appending), TFileError);
+}
+
+// ---- the whole run against a line-by-line model ------------------------------------
+
+// What a run of the list must end with, line by line: ParsePointLine, the profile's
+// system test and box, TransformPoint and FormatResultLine, up to the first line refused.
+struct TModelEnding {
+    std::string Message;
+    std::string Detail;
+    std::optional<std::string> Result;  // the result's bytes; nothing written for a refusal
+};
+
+TModelEnding ModelRun(const TDirectionProfile& profile, const TControlTable& table, const std::string& list,
+                      const std::vector<std::string>& lines, const std::string& resultPath) {
+    std::string result;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::uint64_t number = i + 1;
+        const TParseResult parsed = ParsePointLine(lines[i]);
+        if (const BadNumber* bad = std::get_if<BadNumber>(&parsed))
+            return {std::string(profile.Texts.MsgBadNumber), DetailLine(BadNumberDetail(*bad, list, number)), {}};
+        const TPointLine& line = std::get<TPointLine>(parsed);
+        if (!PassesSystemTest(profile, line.Y))
+            return {std::string(profile.Texts.MsgWrongSystem),
+                    DetailLine(WrongSystemDetail(profile, line.Y, list, number)), {}};
+        if (!InBox(profile, line.X, line.Y))
+            return {std::string(profile.Texts.MsgOutsideCounty) + ShortFieldText(line.NumberText),
+                    DetailLine(OutsideDetail(profile, line.X, line.Y, list, number)), {}};
+        const TPlanePoint p = TransformPoint(profile.Params, table, line.X, line.Y);
+        result += FormatResultLine(profile, line, p.X, p.Y) + "\r\n";
+    }
+    return {std::string(profile.Texts.MsgDone) + resultPath, DetailLine(ConvertedDetail(resultPath, lines.size())),
+            result};
+}
+
+TEST_F(RunTest, WholeRunAgreesWithALineByLineModel) {
+    // Random lists of up to 40000 lines, so that they span units (16 lines) and blocks
+    // (1024 lines, growing), with 0 to 4 bad lines of every kind at random places, often
+    // close together (in one unit or one block), at 1, 2, 3 and every thread.
+    const TDirectionProfile& p = Profile1965To2000();
+    const std::unique_ptr<TControlTable> table = fixtures::TableFromRecords(records65);
+    std::mt19937_64 random(20270102);
+    auto uniform = [&](double from, double to) { return std::uniform_real_distribution<double>(from, to)(random); };
+    auto below = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+    const std::vector<std::string> badLines = {
+        "", "12", "12 5530000", "12 55x0000 4736000", "12 5530000 47y6000 opis", "12\t5530000\t4736000",
+        "P 5530000 8395000.5", "P 5489341.999 4736000", "P 5530000 4760500.5", std::string(70, '7') + " 5600000 4736000",
+    };
+    const std::size_t lengths[] = {0, 1, 15, 16, 17, 1023, 1024, 1025, 3000, 5000, 40000};
+    const std::string list = input / "lista.txt";
+    const std::string resultPath = input / "wynik_2000.txt";
+    const std::string oldResult = "poprzedni wynik\r\n";
+    for (int round = 0; round < 24; ++round) {
+        const std::size_t count = round < 11 ? lengths[round] : lengths[below(std::size(lengths))];
+        std::vector<std::string> lines(count);
+        for (std::string& line : lines) {
+            char text[128];
+            std::snprintf(text, sizeof text, "%zu %.3f %.4f%s", below(100000), uniform(5489342, 5559200),
+                          uniform(4708500, 4760500), below(3) == 0 ? " opis punktu" : "");
+            line = text;
+        }
+        const std::size_t bad = count == 0 ? 0 : below(5);
+        const std::size_t around = count == 0 ? 0 : below(count);
+        for (std::size_t k = 0; k < bad; ++k) {
+            // Half near one place (one unit, one block), half anywhere.
+            const std::size_t at = below(2) == 0 ? std::min(count - 1, around + below(40)) : below(count);
+            lines[at] = badLines[below(badLines.size())];
+        }
+        std::string content;
+        for (const std::string& line : lines) content += line + (below(2) == 0 ? "\n" : "\r\n");
+        if (!content.empty() && below(2) == 0) content.pop_back();  // no line end after the last
+        if (content.ends_with('\r')) content.pop_back();
+        WriteFile(list, content);
+        const TModelEnding model = ModelRun(p, *table, list, lines, resultPath);
+        for (unsigned threads : {1u, 2u, 3u, 0u}) {
+            SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(count) + " lines, " +
+                         std::to_string(bad) + " bad, threads " + std::to_string(threads));
+            WriteFile(resultPath, oldResult);
+            ASSERT_EQ(Run(p, list, threads), "");
+            EXPECT_EQ(Messages().back(), model.Message);
+            EXPECT_EQ(Shown(dialogs->Detail), model.Detail);
+            EXPECT_EQ(outcome, model.Result ? TRunOutcome::Converted : TRunOutcome::Refused);
+            EXPECT_TRUE(ReadFile(resultPath) == model.Result.value_or(oldResult)) << "the result differs from the model's";
+            EXPECT_FALSE(std::filesystem::exists(TemporaryResultPath(resultPath)));
         }
     }
 }
-
 
 // ---- where and why a run ended ---------------------------------------------------------
 
@@ -481,9 +703,7 @@ TEST_F(RunTest, RefusalDetailNamesTheLineWhereverItFalls) {
                 EXPECT_EQ(Messages(), (std::vector<std::string>{list, refusal.message}));
                 EXPECT_EQ(Shown(dialogs->Detail),
                           list + ":" + std::to_string(place.linesBefore + 1) + ": " + refusal.detail);
-                const std::string result = ReadFile(input / "wynik_2000.txt");
-                EXPECT_EQ(static_cast<std::size_t>(std::count(result.begin(), result.end(), '\n')),
-                          place.linesBefore);
+                EXPECT_FALSE(std::filesystem::exists(input / "wynik_2000.txt"));
             }
         }
     }
@@ -588,7 +808,7 @@ TEST_F(RunTest, SpreadsheetAndUtf16ListsAreToldWhatTheyNeed) {
         ASSERT_EQ(Run(Profile1965To2000(), list), "");
         EXPECT_EQ(Messages().back(), Profile1965To2000().Texts.MsgBadNumber);
         EXPECT_EQ(Shown(dialogs->Detail), list + ":1: " + c.detail);
-        EXPECT_EQ(ReadFile(input / "wynik_2000.txt"), "");
+        EXPECT_FALSE(std::filesystem::exists(input / "wynik_2000.txt"));
     }
 }
 
@@ -613,6 +833,13 @@ TEST_F(RunTest, EveryEndingHasItsDetail) {
          input / "wynik_2000.txt" + ": przeliczono 2 punkty"},
         {"no points", Profile1965To2000(), "", "Wynik w pliku :" + (input / "wynik_2000.txt"),
          input / "wynik_2000.txt" + ": przeliczono 0 punktów"},
+        // An old Macintosh list: its lines end in CR alone, so it reads as one line.
+        {"lines ended by CR alone", Profile1965To2000(), kLine1 + " a\r" + kLine1 + " b\r" + kLine1 + "\r\n",
+         "Wynik w pliku :" + (input / "wynik_2000.txt"),
+         input / "wynik_2000.txt" + ": przeliczono 1 punkt; lista ma znaki CR, które nie kończą wierszy (2): "
+                                    "wiersze kończy LF, a CR bez LF nie (plik ze starego komputera Macintosh?)"},
+        {"a number too long for the box", Profile1965To2000(), std::string(70, '7') + "\x7f 5600000 4736000\n",
+         "Współrzędne poza powiatem " + std::string(60, '7') + "…", list + ":1: x 5600000 > 5559200: poza obszarem powiatu"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -667,17 +894,6 @@ TEST_F(RunTest, FileFailureDetailNamesTheFileAndTheStep) {
     EXPECT_EQ(Shown(failureDetail), base / "dost65.bin" + ": plik sterujący: 0 rekordów zamiast 10121");
     WriteFile(base / "dost65.bin", control);
 
-    // A point whose result is not finite is located at its line, across blocks.
-    const std::string onControlPoint = LineWithAnInfiniteResult();
-    for (std::size_t before : {std::size_t{0}, std::size_t{3000}}) {
-        SCOPED_TRACE(before);
-        std::string content;
-        for (std::size_t i = 0; i < before; ++i) content += kLine1 + "\r\n";
-        WriteFile(list, content + onControlPoint + "\n" + kLine2 + "\n");
-        EXPECT_EQ(Run(Profile1965To2000(), list), "Invalid numeric input.");
-        EXPECT_EQ(Shown(failureDetail), list + ":" + std::to_string(before + 1) +
-                                            ": wynik punktu nie jest liczbą skończoną: sprawdź plik sterujący");
-    }
 }
 
 // ---- spreadsheet lists ---------------------------------------------------------------
@@ -852,8 +1068,9 @@ TEST_F(RunTest, SpreadsheetRefusalsNameTheLineAndTheColumn) {
         EXPECT_EQ(outcome, TRunOutcome::Refused);
         EXPECT_EQ(Messages(), (std::vector<std::string>{list, c.message}));
         EXPECT_EQ(Shown(dialogs->Detail), list + ":" + c.detail);
-        const std::string result = ReadFile(input / "wynik_2000.csv");
-        EXPECT_EQ(static_cast<std::size_t>(std::count(result.begin(), result.end(), '\n')), c.linesBefore);
+        // A refused run writes no result, whatever lines came before (c.linesBefore).
+        EXPECT_FALSE(std::filesystem::exists(input / "wynik_2000.csv"));
+        EXPECT_FALSE(std::filesystem::exists(TemporaryResultPath(input / "wynik_2000.csv")));
     }
 
     // Its own result is no list of this direction; the other's is.

@@ -169,7 +169,8 @@ TEST_F(WindowsCliTest, FilesHeldByAnotherProgram) {
         {"the result open for writing, read sharing only", result, GENERIC_WRITE, FILE_SHARE_READ, false},
         {"the result open for writing, all sharing", result, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, false},
         {"the result open for reading, no write sharing", result, GENERIC_READ, FILE_SHARE_READ, false},
-        {"the result open for reading, write sharing", result, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, true},
+        // Replacing it at the end would be refused: refused at the start, the result whole.
+        {"the result open for reading, write sharing", result, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, false},
         {"the input open for writing", input, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, false},
         {"the input open for reading", input, GENERIC_READ, FILE_SHARE_READ, true},
     };

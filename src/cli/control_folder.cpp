@@ -43,7 +43,7 @@ std::string InstalledControlDir() {
 TControlFolder ChooseControlFolder(const std::optional<std::string>& given,
                                    std::span<const TDirectionProfile* const> profiles) {
     if (given) return {*given, false};
-    const std::string current = CurrentDirectory().value_or(std::string());
+    const std::string current = StartDirectory().value_or(std::string());
     if (HoldsOneOf(current, profiles)) return {current, false};
     const std::string installed = InstalledControlDir();
     if (installed != current && HoldsOneOf(installed, profiles)) return {installed, true};

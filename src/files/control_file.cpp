@@ -1,7 +1,6 @@
 #include "files/control_file.h"
 
 #include <bit>
-#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -75,8 +74,6 @@ void ReadControlTable(TSystemFile& file, TControlTable& table) {
     SetControlCount(table, records);
     for (std::size_t i = 0; i < records; ++i) {
         TControlRecord r = DecodeControlRecord(bytes.data() + i * ControlRecordSize);
-        if (!std::isfinite(r.X) || !std::isfinite(r.Y) || !std::isfinite(r.DX) || !std::isfinite(r.DY))
-            throw TFileError(InvalidNumericInputCode, file.Path());
         table.X[i] = r.X;
         table.Y[i] = r.Y;
         table.DX[i] = r.DX;

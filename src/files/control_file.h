@@ -39,9 +39,11 @@ TSystemFile OpenControlFile(const std::string& baseDir, const TDirectionProfile&
 // ControlCapacity records are kept, further records and the bytes of an incomplete last
 // record are ignored. A file of fewer than ControlCapacity whole records (cut short, or
 // a copy still being made) raises "Read beyond end of file" with RecordsFound() set,
-// since its corrections would be off everywhere; a record holding a NaN or an infinity
-// (a damaged file) raises "Invalid numeric input", since every point would come out
-// non-finite; a read failure raises its TFileError.
+// since its corrections would be off everywhere; a read failure raises its TFileError.
+// The values are not judged here: whether they can be the direction's control points
+// at all (finite, coordinates, of the right system, plausible corrections) is the
+// check's classification (check/control_classification.h), which a run applies to the
+// table before its first point.
 void LoadControlTable(TSystemFile& file, TControlTable& table);
 
 }  // namespace transformacja

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/file_error.h"
+#include "platform/paths.h"
 
 namespace transformacja {
 
@@ -43,7 +44,22 @@ TPointListReader::TPointListReader(const std::string& path)
     : TPointListReader(LocateFailure(TFileRole::Input, TFileStep::Open,
                                      [&path] { return TSystemFile(path, TFileAccess::Read); })) {}
 
-TPointListReader::TPointListReader(TSystemFile file) : file_(std::move(file)), buffer_(kBufferSize) {}
+TPointListReader::TPointListReader(TSystemFile file) : file_(std::move(file)), buffer_(kBufferSize) {
+    if (file_.IsRegularFile()) openedVersion_ = file_.Version();
+}
+
+void TPointListReader::RefuseIfChanged() const {
+    if (!openedVersion_) return;
+    LocateFailure(TFileRole::Input, TFileStep::Read, [this] {
+        // A name that leads nowhere any more (its folder removed or renamed) is no other list.
+        const bool otherFile =
+            !file_.IsStandardStream() && RegularFileExists(file_.Path()) && !file_.IsSameFile(file_.Path());
+        if (file_.Version() == openedVersion_ && !otherFile) return;
+        TFileError changed(SharingViolationCode, file_.Path());
+        changed.SetReason("lista zmieniła się w czasie odczytu (zapisuje ją inny program?): spróbuj jeszcze raz");
+        throw changed;
+    });
+}
 
 void TPointListReader::Close() {
     LocateFailure(TFileRole::Input, TFileStep::Close, [this] { file_.Close(); });
@@ -83,6 +99,7 @@ bool TPointListReader::AppendNextLine(std::string& text) {
     if (pos_ == end_ && !FillBuffer()) return false;
     const std::size_t lineStart = text.size();
     bool skippingRest = false;  // after a Ctrl-Z inside the line
+    std::size_t lastCarriageReturnAt = std::string::npos;  // where in text the last CR was dropped
     for (;;) {
         if (pos_ == end_ && !FillBuffer()) return true;  // last line without a line end
         const char* begin = buffer_.data() + pos_;
@@ -98,13 +115,18 @@ bool TPointListReader::AppendNextLine(std::string& text) {
         pos_ = static_cast<std::size_t>(found - buffer_.data()) + 1;
         if (*found == '\n') {
             // A CR with nothing of the line after it stood right before the LF: a line end.
-            const bool crLf = !skippingRest && !droppedCarriageReturns_.empty() &&
-                              droppedCarriageReturns_.back() == text.size() - lineStart;
-            if (crLf) droppedCarriageReturns_.pop_back();
+            const bool crLf = !skippingRest && lastCarriageReturnAt == text.size();
+            if (crLf) {
+                --loneCarriageReturns_;
+                if (!droppedCarriageReturns_.empty() && droppedCarriageReturns_.back() == text.size() - lineStart)
+                    droppedCarriageReturns_.pop_back();
+            }
             if (linesRead_ == 0) firstLineEndedWithCrLf_ = crLf;
             return true;
         }
         if (*found == '\r') {
+            ++loneCarriageReturns_;
+            lastCarriageReturnAt = text.size();
             if (droppedCarriageReturns_.size() < kNotedCarriageReturns)
                 droppedCarriageReturns_.push_back(text.size() - lineStart);
             continue;

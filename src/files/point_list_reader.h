@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,16 @@ public:
     // Lines returned so far: the number, from 1, of the line ReadLine returned last.
     std::uint64_t LinesRead() const noexcept { return linesRead_; }
 
+    // The lone CRs dropped so far, in all lines: CRs that end no line (not right before
+    // an LF), as an old Macintosh file has for its line ends.
+    std::uint64_t LoneCarriageReturns() const noexcept { return loneCarriageReturns_; }
+
+    // Raises "I/O error 32", as for a list that another run is writing, when the file
+    // is no longer what it was when opened: another size or time of change, or its
+    // name leads to another file (not: to none, when its folder was removed). A program that takes no lock may have cut or
+    // rewritten it while it was read, and its last line read may be cut short.
+    void RefuseIfChanged() const;
+
     TSystemFile& File() noexcept { return file_; }
     const std::string& Path() const noexcept { return file_.Path(); }
     void Close();
@@ -74,6 +85,8 @@ private:
     std::uint64_t consumed_ = 0;
     std::uint64_t linesRead_ = 0;
     std::vector<std::size_t> droppedCarriageReturns_;
+    std::uint64_t loneCarriageReturns_ = 0;
+    std::optional<TSystemFile::TVersion> openedVersion_;  // of a regular file, when the system tells it
     bool inputEnded_ = false;
     bool lineTooLong_ = false;
     bool firstLineEndedWithCrLf_ = false;

@@ -1,15 +1,16 @@
 #pragma once
-// The result file: text lines ended by CR LF, buffered, written out when the buffer
-// fills and when the file is closed, and forced to the disk on a thread of its own as
-// they are written (a regular file; not a pipe or a terminal). A named result is
-// emptied on that thread while its first lines are converted.
+// The result: text lines ended by CR LF, buffered, written out when the buffer fills
+// and forced to the disk on a thread of its own as they are written (a regular file;
+// not a pipe or a terminal). A named result is written under a temporary name beside
+// it, which takes the result's name only when the writer is closed: until then, and
+// for ever after a refusal, a failure or an interruption, the name holds what it held
+// before the run, never part of a list.
 
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "files/file_thread.h"
 #include "platform/system_file.h"
@@ -25,31 +26,44 @@ struct TKeptFiles {
     std::string OtherControlPath;
 };
 
-// Opens path as a result file: created when missing, for writing only, held
-// exclusively while it is open, its old bytes left for the writer to empty; a name that is no regular file (a FIFO, a
-// socket, a device) is refused as access denied without waiting on it. When path names
-// one of the kept files (through a link, a hard link, or a name that the file system
-// folds), or another run is writing it, raises "I/O error 32".
-TSystemFile OpenResultFile(const std::string& path, const TKeptFiles& kept);
+// The name under which a result at path is written until it is whole: path with
+// ".tmp" appended, in the same folder, so that the rename at the end stays on one
+// volume. A file left under it by a run that was killed is taken over by the next.
+std::string TemporaryResultPath(const std::string& path);
 
-// The standard output as the result of a filter. When it is the very file open as input
-// and that file holds data (`< list >> list`), which would make the run read its own
-// lines without end, or one of the control files (`1<> dost65.bin`), raises "I/O error
-// 32" before anything is written.
-TSystemFile OpenResultStream(const TKeptFiles& kept);
+// A named result while it is written.
+struct TNamedResult {
+    std::string Path;       // the result's name
+    TSystemFile Temporary;  // where its lines go, empty, held exclusively
+    TSystemFile Replaced;   // what the name holds now, held open to the end; closed when nothing
+};
+
+// Opens the result at path: the file the name holds now, if any, is held for reading
+// (another run writing it, or on Windows a program holding it, gives "I/O error 32";
+// a folder, a FIFO, a socket, a device or a write-protected file is refused as access
+// denied, without waiting on it), and the temporary file is opened and emptied. When
+// path names one of the kept files (through a link, a hard link, or a name that the
+// file system folds), or another run is writing it, raises "I/O error 32" before
+// anything is written.
+TNamedResult OpenResultFile(const std::string& path, const TKeptFiles& kept);
+
+// The standard output, stream, as the result of a filter. When it is a file on a disk that is
+// the very file open as input (`< list >> list`, which would make the run read its own
+// lines, or `< list > list`, which the shell has already emptied) or one of the control
+// files (`1<> dost65.bin`, `> dost20.bin`), raises "I/O error 32" before anything is
+// written.
+TSystemFile OpenResultStream(TSystemFile stream, const TKeptFiles& kept);
 
 class TResultWriter {
 public:
-    // Takes an open file for writing: a standard stream positioned where the result
-    // starts, or a named file, which it empties first. The lines written while the
-    // emptying lasts are held, up to a bound, and go out once it is done, in the pieces
-    // they would have gone out in. Raises the emptying's failure, located as the
-    // result's opening, here or at a later write.
-    explicit TResultWriter(TSystemFile file);
+    // A named result, which takes its name at Close.
+    explicit TResultWriter(TNamedResult result);
+    // A standard stream positioned where the result starts.
+    explicit TResultWriter(TSystemFile stream);
 
-    // Appends text and a CR LF line end. When writing out fails (a full disk, a file
-    // size limit), the file is cut back to the whole lines written before, so it never
-    // ends in part of a line; a standard stream only when it is a regular file the run
+    // Appends text and a CR LF line end. When writing out to a stream fails (a full
+    // disk, a file size limit), the stream is cut back to the whole lines written
+    // before, so it never ends in part of a line, when it is a regular file the run
     // writes at the end of (`> file`, `>> file`), back to where the run's bytes began,
     // since what lies elsewhere is not the run's. Failures are located as the result's.
     void WriteLine(std::string_view text);
@@ -62,32 +76,44 @@ public:
     // copied whole.
     void WriteLineParts(std::span<const std::string_view> parts, std::string_view lineEnd = "\r\n");
 
-    // Writes out the buffer, forces it to the disk and closes the file; raises the
-    // file failure of any of these steps.
+    // Writes out the buffer, forces it to the disk and closes the file; a named result
+    // then takes its name, and is checked to be found under it; raises the file failure
+    // of any of these steps.
     void Close();
 
-    // A writer left without Close (a failure elsewhere ends the run) still writes out
-    // what it holds and forces it to the disk, as far as the disk lets it, and closes
-    // quietly.
+    // A writer left without Close (a refusal or a failure ends the run): a named result
+    // is removed and its name keeps what it held; a stream still gets what the writer
+    // holds, forced to the disk as far as the disk lets it. Closes quietly.
     ~TResultWriter();
     TResultWriter(const TResultWriter&) = delete;
     TResultWriter& operator=(const TResultWriter&) = delete;
 
-    const std::string& Path() const noexcept { return file_.Path(); }
+    // The result's name ("-" for a stream).
+    const std::string& Path() const noexcept { return named_ ? path_ : file_.Path(); }
 
 private:
-    // The buffer's bytes not yet due to go out.
-    std::size_t Pending() const noexcept { return buffer_.size() - HeldBytes(); }
-    std::size_t HeldBytes() const noexcept { return heldEnds_.empty() ? 0 : heldEnds_.back(); }
+    // Runs work, locating a failure it raises at the result and step, and naming the
+    // result in it, not its temporary file.
+    template <typename Work>
+    void Located(TFileStep step, Work&& work) {
+        try {
+            LocateFailure(TFileRole::Result, step, work);
+        } catch (TFileError& e) {
+            if (!path_.empty() && e.Path() == file_.Path()) e.SetPath(path_);
+            throw;
+        }
+    }
     void Flush();
-    void EndHolding();
     void WriteOut(std::string_view bytes);
     void WriteUnfinished(std::string_view bytes);
+    void Finish();
+    void TakeName();
     TSystemFile file_;
+    TSystemFile replaced_;
+    std::string path_;
+    bool named_ = false;
     std::string buffer_;
-    bool holding_ = false;                // the file is being emptied: nothing goes out yet
-    std::vector<std::size_t> heldEnds_;   // where the held pieces of buffer_ end
-    std::optional<std::uint64_t> start_;  // where the run's bytes begin, when they may be cut
+    std::optional<std::uint64_t> start_;  // where a stream's bytes begin, when they may be cut back
     std::uint64_t written_ = 0;      // bytes written, always whole lines
     std::uint64_t unfinished_ = 0;   // bytes written after those, of a line not yet ended
     std::uint64_t syncRequested_ = 0;  // of these, bytes a sync was last asked for

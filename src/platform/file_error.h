@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace transformacja {
 
@@ -31,7 +32,9 @@ enum class TFileStep { Unknown, Open, Read, Write, Close, Convert };
 // Path() names the file concerned, Role() and Step() where it failed, Line() the line
 // of the input a failure of a point belongs to (0 for none): all for diagnostics, none
 // of them changes the message. A control file refused as too short also tells the
-// records it holds (RecordsFound()).
+// records it holds (RecordsFound()); a failure whose cause the code and the step do not
+// tell (a list changed while read, a closed stream, unusable control data) says it in
+// Reason(), Polish, for the detail.
 class TFileError : public std::runtime_error {
 public:
     TFileError(int code, std::string path);
@@ -47,6 +50,10 @@ public:
     void SetLine(std::uint64_t line) noexcept { line_ = line; }
     const std::optional<std::uint64_t>& RecordsFound() const noexcept { return recordsFound_; }
     void SetRecordsFound(std::uint64_t records) noexcept { recordsFound_ = records; }
+    const std::string& Reason() const noexcept { return reason_; }
+    void SetReason(std::string reason) { reason_ = std::move(reason); }
+    // Names path as the file concerned: a file written under a temporary name for it.
+    void SetPath(std::string path) { path_ = std::move(path); }
 
 private:
     int code_;
@@ -55,6 +62,7 @@ private:
     TFileStep step_ = TFileStep::Unknown;
     std::uint64_t line_ = 0;
     std::optional<std::uint64_t> recordsFound_;
+    std::string reason_;
 };
 
 // Runs work() and locates a TFileError it raises at role and step before passing it on.

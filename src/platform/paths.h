@@ -37,8 +37,15 @@ std::optional<std::string> CurrentDirectory();
 // separator; nothing when the system cannot tell.
 std::optional<std::string> ProgramDirectory();
 
+// The current directory as the folder the program finds its control files in: its
+// path, or "." when its path is so long that a file name after it would pass what the
+// system takes as a path (a folder deeper than 4096 bytes on Linux), so that the files
+// there are still found, relative to it; nothing when the system cannot tell it.
+std::optional<std::string> StartDirectory();
+
 // path made absolute against the current directory, without resolving links; path
-// itself when the current directory cannot be told.
+// itself when the current directory cannot be told, or when the absolute path would be
+// longer than the system takes while path itself is not.
 std::string AbsolutePath(const std::string& path);
 
 // True when a regular file exists at path (through links); a directory or a dangling

@@ -18,9 +18,17 @@ enum class TFileAccess {
     Read,
     // Writing only: created when missing, never emptied by opening (see Truncate), and
     // held exclusively, so that a second writer of the same file fails with "I/O error 32"
-    // instead of mixing its lines with ours. Only a regular file is opened: a FIFO, a
-    // socket or a device is refused as access denied, without waiting on it.
+    // instead of mixing its lines with ours. Only a regular file of one name is opened,
+    // never through a link: a FIFO, a socket, a device, a link or a file with a second
+    // (hard) name is refused as access denied, without waiting on it. For a file that
+    // is written whole and then takes another name (RenameOver), or is removed.
     WriteExclusive,
+    // A file that a run will replace (RenameOver): reading only, shared with other
+    // readers, and held so while open; a file another writer holds (a run writing it, on
+    // Windows any program) is refused with "I/O error 32". Only a regular file is
+    // opened, never waited on; a write-protected one is refused as access denied, since
+    // replacing it would undo the protection.
+    Replaced,
 };
 
 // Makes a write beyond the process's file-size limit (ulimit -f) fail as a full disk
@@ -66,6 +74,17 @@ public:
     // >>), its size now: where the bytes written next begin. Nothing for a pipe, a
     // terminal, or a file written elsewhere than at its end.
     std::optional<std::uint64_t> AppendingAt() const;
+    // True for a file on a disk (not a pipe, a terminal or a device).
+    bool IsRegularFile() const;
+    // What tells a version of the file apart: its size and its time of last change, to
+    // tell whether it was changed while it was read; nothing when the system cannot tell
+    // (a standard stream Wine hands over, say).
+    struct TVersion {
+        std::uint64_t Size = 0;
+        std::int64_t Changed = 0;  // in the system's own units
+        bool operator==(const TVersion&) const = default;
+    };
+    std::optional<TVersion> Version() const;
     // Cuts the file to size bytes.
     void Truncate(std::uint64_t size);
     // Cuts the file back to size bytes as far as the system lets it, raising nothing:
@@ -74,6 +93,18 @@ public:
     // Forces written data to the disk. May be called on another thread while this one
     // writes.
     void Sync();
+    // Gives the open file, a file written through WriteExclusive, the name target (in
+    // the same folder) in place of its own, replacing whatever target names, in one step
+    // that a crash cannot leave half done, and forces the folder's entry to the disk.
+    // Path() is target afterwards. A target that another program holds open fails with
+    // "I/O error 32" and is left as it was (on Windows; POSIX systems let it be
+    // replaced). False when, renamed, the file is not found under target all the same:
+    // a folder of target was replaced meanwhile (POSIX systems let a folder holding an
+    // open file be renamed; Windows does not).
+    bool RenameOver(const std::string& target);
+    // Removes the open file's name, raising nothing: for a file that must not stay
+    // once the program is done with it.
+    void RemoveQuietly() noexcept;
     // Closes the file, raising a failure the system reports at the close.
     void Close();
 

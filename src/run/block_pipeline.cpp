@@ -86,7 +86,7 @@ std::optional<TLineRefusal> PointRefusal(const TDirectionProfile& profile, doubl
     if (!PassesSystemTest(profile, y))
         return TLineRefusal{std::string(profile.Texts.MsgWrongSystem), WrongSystemDetail(profile, y, file, lineNumber)};
     if (!InBox(profile, x, y))
-        return TLineRefusal{std::string(profile.Texts.MsgOutsideCounty) + std::string(numberText),
+        return TLineRefusal{std::string(profile.Texts.MsgOutsideCounty) + ShortFieldText(numberText),
                             OutsideDetail(profile, x, y, file, lineNumber)};
     return std::nullopt;
 }
@@ -650,6 +650,7 @@ TConversionEnding ConvertLines(const TDirectionProfile& profile, const TControlT
                 ending.Refusal = std::move(current->Refusal->Message);
                 ending.RefusalDetail = std::move(current->Refusal->Detail);
             }
+            ending.LoneCarriageReturns = reader.LoneCarriageReturns();
             return ending;
         }
         linesRead += next->Count;

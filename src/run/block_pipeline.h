@@ -32,6 +32,7 @@ namespace transformacja {
 // How the conversion of a list ended.
 struct TConversionEnding {
     std::uint64_t PointsConverted = 0;   // result lines written
+    std::uint64_t LoneCarriageReturns = 0;  // CRs of the list read that end no line
     std::optional<std::string> Refusal;  // the message of the line that ended the run
     TEndingDetail RefusalDetail;         // that line's number and why it was refused
     std::optional<TSpreadsheetForm> Spreadsheet;  // of a spreadsheet's list, the form found

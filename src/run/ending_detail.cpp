@@ -145,7 +145,9 @@ std::string EscapedControlBytes(std::string_view bytes) {
     return text;
 }
 
-std::string QuotedFieldText(std::string_view bytes) {
+std::string QuotedFieldText(std::string_view bytes) { return "„" + ShortFieldText(bytes) + "”"; }
+
+std::string ShortFieldText(std::string_view bytes) {
     std::size_t kept = bytes.size();
     if (kept > kQuotedBytes) {
         kept = kQuotedBytes;
@@ -153,9 +155,9 @@ std::string QuotedFieldText(std::string_view bytes) {
         for (std::size_t back = 0; back < 3 && kept > 0 && IsUtf8Continuation(bytes[kept]); ++back) --kept;
         if (IsUtf8Continuation(bytes[kept])) kept = kQuotedBytes;
     }
-    std::string text = "„" + EscapedControlBytes(bytes.substr(0, kept));
+    std::string text = EscapedControlBytes(bytes.substr(0, kept));
     if (kept < bytes.size()) text += "…";
-    return text + "”";
+    return text;
 }
 
 namespace {
@@ -282,9 +284,13 @@ TEndingDetail OwnResultChosenDetail(const std::string& chosen) {
 }
 
 TEndingDetail ConvertedDetail(const std::string& resultPath, std::uint64_t points,
-                              const std::optional<TSpreadsheetForm>& spreadsheet) {
+                              const std::optional<TSpreadsheetForm>& spreadsheet,
+                              std::uint64_t loneCarriageReturns) {
     std::string text = "przeliczono " + std::to_string(points) + " " + std::string(PointsWord(points));
     if (spreadsheet) text += "; arkusz: " + SpreadsheetFormText(*spreadsheet);
+    if (loneCarriageReturns > 0)
+        text += "; lista ma znaki CR, które nie kończą wierszy (" + std::to_string(loneCarriageReturns) +
+                "): wiersze kończy LF, a CR bez LF nie (plik ze starego komputera Macintosh?)";
     return {resultPath, 0, text};
 }
 
@@ -292,6 +298,7 @@ TEndingDetail FileFailureDetail(const TFileError& failure) {
     if (failure.Step() == TFileStep::Convert)
         return {failure.Path(), failure.Line(), "wynik punktu nie jest liczbą skończoną: sprawdź plik sterujący"};
     std::string text(RoleName(failure.Role()));
+    if (!failure.Reason().empty()) return {failure.Path(), failure.Line(), text + ": " + failure.Reason()};
     if (failure.RecordsFound())
         return {failure.Path(), 0,
                 text + ": " + std::to_string(*failure.RecordsFound()) + " " +

@@ -33,8 +33,13 @@ std::string DetailLine(const TEndingDetail& detail);
 // they stay on one line and never reach a terminal as an escape sequence.
 std::string EscapedControlBytes(std::string_view bytes);
 
-// A field's bytes as the detail quotes them: between „ and ”, cut after 60 bytes with
-// "…" (never inside a UTF-8 character), control bytes and DEL written as \xnn.
+// A field's bytes as a box or the detail shows them: cut after 60 bytes with "…"
+// (never inside a UTF-8 character), control bytes and DEL written as \xnn, so that no
+// text of a list takes much room in a message, nor reaches a terminal as an escape
+// sequence.
+std::string ShortFieldText(std::string_view bytes);
+
+// ShortFieldText between „ and ”, as the detail quotes a field.
 std::string QuotedFieldText(std::string_view bytes);
 
 // The line of file at line that ParsePointLine refused as bad: its field and text, or,
@@ -67,14 +72,17 @@ TEndingDetail NoControlFileDetail(const TDirectionProfile& profile, const std::s
 // The result file of the profile chosen as its input.
 TEndingDetail OwnResultChosenDetail(const std::string& chosen);
 
-// The closing message's detail: how many points went into the result, and of a
-// spreadsheet list the form found.
+// The closing message's detail: how many points went into the result, of a spreadsheet
+// list the form found, and, when the list held lone CRs (loneCarriageReturns, which end
+// no line), that it did, since a list whose lines end in CR alone converts as one line.
 TEndingDetail ConvertedDetail(const std::string& resultPath, std::uint64_t points,
-                              const std::optional<TSpreadsheetForm>& spreadsheet = std::nullopt);
+                              const std::optional<TSpreadsheetForm>& spreadsheet = std::nullopt,
+                              std::uint64_t loneCarriageReturns = 0);
 
 // Which file failed (input, result, control file) and in which step; of a control
 // file too short, the records it holds against those it needs; of a result that may not
-// be created, that the folder cannot be written and what to do.
+// be created, that the folder cannot be written and what to do; the failure's own
+// reason where it has one.
 TEndingDetail FileFailureDetail(const TFileError& failure);
 
 // The word of a Polish count: one for 1 ("punkt"), few for 2-4, 22-24, ... ("punkty"),

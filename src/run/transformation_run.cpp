@@ -3,7 +3,9 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
+#include "check/control_classification.h"
 #include "check/sample_control_files.h"
 #include "files/control_file.h"
 #include "files/point_list_reader.h"
@@ -26,10 +28,27 @@ TEnding Refusal(std::string_view message, TEndingDetail detail = {}) {
     return {std::string(message), TRunOutcome::Refused, std::move(detail)};
 }
 
-std::unique_ptr<TControlTable> LoadedControlTable(TSystemFile& controlFile) {
+// Refuses control data that the check calls unusable (status 2 of sprawdz), by the
+// check's own classification of the records loaded: "Invalid numeric input", with the
+// finding and its record for the detail. A file the check calls sound, or worth a look,
+// converts.
+void RefuseUnusableControlData(const TDirectionProfile& profile, const TControlTable& table,
+                               const std::string& path) {
+    std::vector<TControlRecord> records(table.Count);
+    for (std::size_t i = 0; i < table.Count; ++i) records[i] = {table.X[i], table.Y[i], table.DX[i], table.DY[i]};
+    const std::optional<TUnusableFinding> finding = UnusableFinding(ClassifyRecords(profile, records), records);
+    if (!finding) return;
+    TFileError unusable(InvalidNumericInputCode, path);
+    unusable.Locate(TFileRole::Control, TFileStep::Read);
+    unusable.SetReason(UnusableFindingText(profile, *finding) + "; sprawdź pliki sterujące: transformacja-cli sprawdz");
+    throw unusable;
+}
+
+std::unique_ptr<TControlTable> LoadedControlTable(const TDirectionProfile& profile, TSystemFile& controlFile) {
     auto table = std::make_unique<TControlTable>();
     LoadControlTable(controlFile, *table);
     LocateFailure(TFileRole::Control, TFileStep::Close, [&controlFile] { controlFile.Close(); });
+    RefuseUnusableControlData(profile, *table, controlFile.Path());
     return table;
 }
 
@@ -46,7 +65,31 @@ TKeptFiles KeptFiles(const TDirectionProfile& profile, const std::string& baseDi
 TEnding ConvertedEnding(const TDirectionProfile& profile, TConversionEnding conversion, const std::string& resultPath) {
     if (conversion.Refusal) return Refusal(*conversion.Refusal, std::move(conversion.RefusalDetail));
     return {std::string(profile.Texts.MsgDone) + resultPath, TRunOutcome::Converted,
-            ConvertedDetail(resultPath, conversion.PointsConverted, conversion.Spreadsheet)};
+            ConvertedDetail(resultPath, conversion.PointsConverted, conversion.Spreadsheet,
+                            conversion.LoneCarriageReturns)};
+}
+
+// Ends the conversion of reader's list: a list changed while it was read (by a program
+// that takes no lock) is no list at all; the result of a refused file run is dropped,
+// so that its name keeps what it held; the rest is written whole under its name.
+void EndConversion(TPointListReader& reader, TResultWriter& writer, const TConversionEnding& conversion,
+                   bool keepRefusedLines) {
+    reader.RefuseIfChanged();
+    if (!conversion.Refusal || keepRefusedLines) writer.Close();
+    reader.Close();
+}
+
+// A standard stream, whose failure to be had is a stream closed (`<&-`, `>&-`).
+template <typename Open>
+TSystemFile StandardStream(TFileRole role, Open open) {
+    try {
+        return open();
+    } catch (TFileError& e) {
+        e.Locate(role, TFileStep::Open);
+        e.SetReason(role == TFileRole::Input ? "standardowe wejście jest zamknięte"
+                                             : "standardowe wyjście jest zamknięte");
+        throw;
+    }
 }
 
 // The same, saying so when the table is a sample's, which no office should convert with.
@@ -81,11 +124,10 @@ TEnding ConvertChosenFile(const TDirectionProfile& profile, const std::string& b
     const std::string resultPath = DirectoryPart(*chosen) + resultName;
     TResultWriter writer(OpenResultFile(resultPath, KeptFiles(profile, baseDir, reader.File(), controlFile)));
 
-    std::unique_ptr<TControlTable> table = LoadedControlTable(controlFile);
+    std::unique_ptr<TControlTable> table = LoadedControlTable(profile, controlFile);
 
     TConversionEnding conversion = ConvertLines(profile, *table, reader, writer, dialogs, threads, form);
-    writer.Close();
-    reader.Close();
+    EndConversion(reader, writer, conversion, false);
     return Converted(profile, std::move(conversion), resultPath, *table);
 }
 
@@ -96,14 +138,15 @@ TEnding ConvertStandardInput(const TDirectionProfile& profile, const std::string
         return Refusal(profile.Texts.MsgNoControlFile, NoControlFileDetail(profile, baseDir));
     TSystemFile controlFile = OpenControlFile(baseDir, profile);
 
-    TPointListReader reader(LocateFailure(TFileRole::Input, TFileStep::Open, TSystemFile::StandardInput));
-    TResultWriter writer(OpenResultStream(KeptFiles(profile, baseDir, reader.File(), controlFile)));
+    TPointListReader reader(StandardStream(TFileRole::Input, TSystemFile::StandardInput));
+    const TKeptFiles kept = KeptFiles(profile, baseDir, reader.File(), controlFile);
+    TResultWriter writer(OpenResultStream(StandardStream(TFileRole::Result, TSystemFile::StandardOutput), kept));
 
-    std::unique_ptr<TControlTable> table = LoadedControlTable(controlFile);
+    std::unique_ptr<TControlTable> table = LoadedControlTable(profile, controlFile);
 
+    // A filter's lines before a refused one are the stream's already.
     TConversionEnding conversion = ConvertLines(profile, *table, reader, writer, dialogs, threads, form);
-    writer.Close();
-    reader.Close();
+    EndConversion(reader, writer, conversion, true);
     return Converted(profile, std::move(conversion), writer.Path(), *table);
 }
 

@@ -161,7 +161,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), dialogs_(this) {
 
 TForm1::~TForm1() = default;
 
-void TForm1::FormCreate() { baseDir_ = CurrentDirectory().value_or(std::string()); }
+void TForm1::FormCreate() { baseDir_ = StartDirectory().value_or(std::string()); }
 
 QMenuBar* TForm1::BuildMenuBar() {
     auto* bar = new QMenuBar(this);

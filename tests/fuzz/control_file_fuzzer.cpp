@@ -16,8 +16,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "check/control_classification.h"
 #include "files/control_file.h"
 #include "fuzz_scratch.h"
 #include "platform/file_error.h"
@@ -83,15 +85,12 @@ void CheckLoad(const std::uint8_t* data, std::size_t size) {
             if (e.Code() != ReadBeyondEndCode || std::strcmp(e.what(), "Read beyond end of file") != 0)
                 Fail("a short file is refused with another failure", size);
             if (e.RecordsFound() != records) Fail("a short file is refused with another record count", size);
-        } else if (!damaged) {
+        } else {
             Fail("a whole file is refused", size);
-        } else if (e.Code() != InvalidNumericInputCode || std::strcmp(e.what(), "Invalid numeric input") != 0) {
-            Fail("a damaged file is refused with another failure", size);
         }
         return;
     }
     if (!whole) Fail("a file of fewer records than a table loads", size);
-    if (damaged) Fail("a file with a non-finite value loads", size);
     if (table.Count != records) Fail("Count is not the number of complete records", size);
     for (std::size_t i = 0; i < records; ++i) {
         const std::uint8_t* r = data + i * ControlRecordSize;
@@ -100,6 +99,14 @@ void CheckLoad(const std::uint8_t* data, std::size_t size) {
             Fail("a slot does not hold its record's bits", size);
     }
     file.Close();
+
+    // The values are judged by the check's classification, which a run applies after
+    // loading: a non-finite one makes the file unusable, found at its first record.
+    std::vector<TControlRecord> kept(records);
+    for (std::size_t i = 0; i < records; ++i) kept[i] = {table.X[i], table.Y[i], table.DX[i], table.DY[i]};
+    const std::optional<TUnusableFinding> finding = UnusableFinding(ClassifyRecords(profile, kept), kept);
+    if (damaged != (finding && finding->Kind == TUnusableKind::NonFinite))
+        Fail("a non-finite value is not what makes the file unusable", size);
 
     // Whatever the table holds (extreme values, coincident points), mapping a point
     // must stay within defined behaviour.

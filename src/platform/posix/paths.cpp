@@ -1,5 +1,6 @@
 // The questions of paths.h that only the system can answer, on POSIX systems.
 
+#include <limits.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -23,11 +24,19 @@ std::optional<std::string> ProgramDirectory() {
     return program.parent_path().string();
 }
 
+std::optional<std::string> StartDirectory() {
+    std::optional<std::string> current = CurrentDirectory();
+    if (current && current->size() + 1 + NAME_MAX >= PATH_MAX) return std::string(".");
+    return current;
+}
+
 std::string AbsolutePath(const std::string& path) {
     if (!path.empty() && path.front() == '/') return path;
     const std::optional<std::string> current = CurrentDirectory();
     if (!current) return path;
-    return (std::filesystem::path(*current) / path).string();
+    std::string absolute = (std::filesystem::path(*current) / path).string();
+    if (absolute.size() >= PATH_MAX && path.size() < PATH_MAX) return path;
+    return absolute;
 }
 
 bool RegularFileExists(const std::string& path) {

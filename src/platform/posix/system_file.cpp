@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/file_error.h"
+#include "platform/paths.h"
 #include "platform/system_file.h"
 
 namespace transformacja {
@@ -22,10 +23,16 @@ int OpenFlags(TFileAccess access) {
         case TFileAccess::Read: return O_RDONLY;
         // Not blocking, so that a FIFO without a reader is not waited on (it fails with
         // ENXIO, as a socket does); cleared once the file is known to be regular.
-        case TFileAccess::WriteExclusive: return O_WRONLY | O_CREAT | O_NONBLOCK;
+        case TFileAccess::WriteExclusive: return O_WRONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW;
+        // Not blocking, so that a FIFO without a writer is not waited on.
+        case TFileAccess::Replaced: return O_RDONLY | O_NONBLOCK;
     }
     return O_RDONLY;
 }
+
+// The standard streams' descriptors are 0 to 2: a file opened while one of them is
+// closed (`<&-`) would take its number and be taken for the stream.
+constexpr int kFirstOwnDescriptor = 3;
 
 // The error code of the failed call just made.
 TSystemErrorCode LastError() { return TSystemErrorCode(static_cast<unsigned long>(errno)); }
@@ -43,8 +50,13 @@ std::optional<TFileError> OpenedFileFailure(int fd, TFileAccess access, const st
     // be locked for reading (a file system without locks: ENOLCK, EOPNOTSUPP) is read
     // as before.
     const bool writing = access == TFileAccess::WriteExclusive;
-    if (writing && !S_ISREG(info.st_mode)) return FileErrorFromSystemCode(TSystemErrorCode(EACCES), path);
-    if (writing && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+    const bool regularOnly = access != TFileAccess::Read;
+    if (regularOnly && !S_ISREG(info.st_mode)) return FileErrorFromSystemCode(TSystemErrorCode(EACCES), path);
+    // A second name would be emptied and filled along with this one.
+    if (writing && info.st_nlink > 1) return FileErrorFromSystemCode(TSystemErrorCode(EACCES), path);
+    if (access == TFileAccess::Replaced && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+        return FileErrorFromSystemCode(TSystemErrorCode(errno == EROFS ? EROFS : EACCES), path);
+    if (regularOnly && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
         return FileErrorFromSystemCode(LastError(), path);
     if (::flock(fd, (writing ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
         if (errno == EWOULDBLOCK) return TFileError(SharingViolationCode, path);
@@ -59,8 +71,17 @@ TSystemFile::TSystemFile(const std::string& path, TFileAccess access) : path_(pa
     do {
         fd_ = ::open(path.c_str(), OpenFlags(access) | O_CLOEXEC, 0666);
     } while (fd_ < 0 && errno == EINTR);
-    // A FIFO or a socket named as a result is no file to write the result to.
-    if (fd_ < 0) Fail(errno == ENXIO && access == TFileAccess::WriteExclusive ? TSystemErrorCode(EACCES) : LastError());
+    // A FIFO or a socket named as a result is no file to write the result to, nor is a
+    // link (ELOOP under O_NOFOLLOW).
+    const bool writing = access == TFileAccess::WriteExclusive;
+    if (fd_ < 0 && errno == ENXIO && access != TFileAccess::Read) Fail(TSystemErrorCode(EACCES));
+    if (fd_ < 0) Fail(errno == ELOOP && writing ? TSystemErrorCode(EACCES) : LastError());
+    if (fd_ < kFirstOwnDescriptor) {
+        const int moved = ::fcntl(fd_, F_DUPFD_CLOEXEC, kFirstOwnDescriptor);
+        const int error = errno;
+        ::close(std::exchange(fd_, moved));
+        if (fd_ < 0) Fail(TSystemErrorCode(static_cast<unsigned long>(error)));
+    }
     if (std::optional<TFileError> failure = OpenedFileFailure(fd_, access, path_)) {
         ::close(std::exchange(fd_, -1));
         throw *failure;
@@ -154,6 +175,18 @@ std::optional<std::uint64_t> TSystemFile::AppendingAt() const {
     return size;
 }
 
+bool TSystemFile::IsRegularFile() const {
+    struct stat info {};
+    return ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::optional<TSystemFile::TVersion> TSystemFile::Version() const {
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0) return std::nullopt;
+    return TVersion{static_cast<std::uint64_t>(info.st_size),
+                    static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
 void TSystemFile::Truncate(std::uint64_t size) {
     if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) Fail(LastError());
 }
@@ -166,6 +199,25 @@ void TSystemFile::Sync() {
     // Devices and pipes cannot be synced; that is no failure of the data.
     if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) Fail(LastError());
 }
+
+bool TSystemFile::RenameOver(const std::string& target) {
+    if (::rename(path_.c_str(), target.c_str()) != 0) throw FileErrorFromSystemCode(LastError(), target);
+    path_ = target;
+    // The new entry is on the disk only once its folder is.
+    const std::string folder = DirectoryPart(target);
+    int dir;
+    do {
+        dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (dir < 0 && errno == EINTR);
+    if (dir < 0) Fail(LastError());
+    const int rc = ::fsync(dir);
+    const int error = errno;
+    ::close(dir);
+    if (rc != 0 && error != EINVAL && error != EROFS) Fail(TSystemErrorCode(static_cast<unsigned long>(error)));
+    return IsSameFile(target);
+}
+
+void TSystemFile::RemoveQuietly() noexcept { (void)::unlink(path_.c_str()); }
 
 void TSystemFile::Close() {
     if (fd_ < 0) return;

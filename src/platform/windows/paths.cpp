@@ -40,6 +40,8 @@ std::optional<std::string> ProgramDirectory() {
     return std::nullopt;
 }
 
+std::optional<std::string> StartDirectory() { return CurrentDirectory(); }
+
 std::string AbsolutePath(const std::string& path) {
     // GetFullPathNameW joins a relative path to the current directory (of its drive,
     // for "D:name"), or to the current drive's root for "\name", and folds "." and

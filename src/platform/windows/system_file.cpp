@@ -29,6 +29,20 @@ std::wstring WidePath(const std::string& path) {
 
 bool IsDiskFile(HANDLE handle) { return ::GetFileType(handle) == FILE_TYPE_DISK; }
 
+// The attributes and index of the open file. A standard stream may come without the
+// right to ask (Wine hands over a file the shell opened for writing so): it is asked
+// through a handle of its own that has it.
+bool FileInformation(void* handle, bool standardStream, BY_HANDLE_FILE_INFORMATION& info) {
+    if (::GetFileInformationByHandle(Handle(handle), &info)) return true;
+    if (!standardStream) return false;
+    const HANDLE asking = ::ReOpenFile(Handle(handle), FILE_READ_ATTRIBUTES,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+    if (asking == INVALID_HANDLE_VALUE) return false;
+    const bool known = ::GetFileInformationByHandle(asking, &info) != 0;
+    ::CloseHandle(asking);
+    return known;
+}
+
 // The error code of the failed call just made.
 TSystemErrorCode LastError() { return TSystemErrorCode(::GetLastError()); }
 
@@ -55,15 +69,32 @@ TSystemFile::TSystemFile(const std::string& path, TFileAccess access) : path_(pa
     // run writing it, or a program holding it open for writing, fails with a sharing
     // violation instead of mixing its lines with ours. OPEN_ALWAYS creates it without
     // emptying it: the caller empties it once it is known to be no input.
+    // A file written to take another name at its end is opened with the right to rename
+    // or remove it, and lets that be done while it is open (MoveFileExW opens it again).
+    // A file to be replaced is asked first for the right to remove it, which a program
+    // holding it open without sharing that refuses at once, as the rename at the end
+    // would be refused; then it is held for reading, so that readers may still read it.
     const bool writing = access == TFileAccess::WriteExclusive;
-    HANDLE handle = ::CreateFileW(wide.c_str(), writing ? GENERIC_WRITE : GENERIC_READ, FILE_SHARE_READ, nullptr,
+    if (access == TFileAccess::Replaced) {
+        const HANDLE probe = ::CreateFileW(wide.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                           nullptr, OPEN_EXISTING, 0, nullptr);
+        if (probe == INVALID_HANDLE_VALUE) Fail(LastError());
+        ::CloseHandle(probe);
+    }
+    HANDLE handle = ::CreateFileW(wide.c_str(), writing ? GENERIC_WRITE | DELETE : GENERIC_READ,
+                                  FILE_SHARE_READ | (writing ? FILE_SHARE_DELETE : 0), nullptr,
                                   writing ? OPEN_ALWAYS : OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL | (writing ? 0 : FILE_FLAG_SEQUENTIAL_SCAN), nullptr);
+                                  FILE_ATTRIBUTE_NORMAL | (access == TFileAccess::Read ? FILE_FLAG_SEQUENTIAL_SCAN : 0),
+                                  nullptr);
     if (handle == INVALID_HANDLE_VALUE) Fail(LastError());
     handle_ = handle;
     BY_HANDLE_FILE_INFORMATION info{};
-    if (IsDiskFile(handle) && ::GetFileInformationByHandle(handle, &info) &&
-        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    const bool known = IsDiskFile(handle) && ::GetFileInformationByHandle(handle, &info);
+    const bool refused = known ? (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+                                     (writing && info.nNumberOfLinks > 1) ||
+                                     (access == TFileAccess::Replaced && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)
+                               : access != TFileAccess::Read;
+    if (refused) {
         ::CloseHandle(Handle(std::exchange(handle_, nullptr)));
         Fail(TSystemErrorCode(ERROR_ACCESS_DENIED));
     }
@@ -138,9 +169,17 @@ std::uint64_t TSystemFile::Size() const {
 bool TSystemFile::IsSameFile(const TSystemFile& other) const {
     // A file is its volume and its index on it, whatever name, letter case or hard
     // link it was opened by.
+    // A standard stream whose index the system does not tell at all is compared by
+    // nothing (Wine's, of a file the shell opened): it is no file this program opened.
     BY_HANDLE_FILE_INFORMATION mine{}, theirs{};
-    if (!::GetFileInformationByHandle(Handle(handle_), &mine)) Fail(LastError());
-    if (!::GetFileInformationByHandle(Handle(other.handle_), &theirs)) other.Fail(LastError());
+    if (!FileInformation(handle_, standardStream_, mine)) {
+        if (standardStream_) return false;
+        Fail(LastError());
+    }
+    if (!FileInformation(other.handle_, other.standardStream_, theirs)) {
+        if (other.standardStream_) return false;
+        other.Fail(LastError());
+    }
     return mine.dwVolumeSerialNumber == theirs.dwVolumeSerialNumber && mine.nFileIndexHigh == theirs.nFileIndexHigh &&
            mine.nFileIndexLow == theirs.nFileIndexLow;
 }
@@ -152,7 +191,10 @@ bool TSystemFile::IsSameFile(const std::string& path) const {
     const bool known = ::GetFileInformationByHandle(handle, &theirs) != 0;
     ::CloseHandle(handle);
     if (!known) return false;
-    if (!::GetFileInformationByHandle(Handle(handle_), &mine)) Fail(LastError());
+    if (!FileInformation(handle_, standardStream_, mine)) {
+        if (standardStream_) return false;
+        Fail(LastError());
+    }
     return mine.dwVolumeSerialNumber == theirs.dwVolumeSerialNumber && mine.nFileIndexHigh == theirs.nFileIndexHigh &&
            mine.nFileIndexLow == theirs.nFileIndexLow;
 }
@@ -164,6 +206,16 @@ std::optional<std::uint64_t> TSystemFile::AppendingAt() const {
         position.QuadPart != size.QuadPart)
         return std::nullopt;
     return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+bool TSystemFile::IsRegularFile() const { return IsDiskFile(Handle(handle_)); }
+
+std::optional<TSystemFile::TVersion> TSystemFile::Version() const {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!FileInformation(handle_, standardStream_, info)) return std::nullopt;
+    return TVersion{(static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
+            static_cast<std::int64_t>((static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                                      info.ftLastWriteTime.dwLowDateTime)};
 }
 
 void TSystemFile::Truncate(std::uint64_t size) {
@@ -184,6 +236,27 @@ void TSystemFile::Sync() {
     // Consoles and pipes hold nothing to force to a disk.
     if (!IsDiskFile(Handle(handle_))) return;
     if (!::FlushFileBuffers(Handle(handle_))) Fail(LastError());
+}
+
+bool TSystemFile::RenameOver(const std::string& target) {
+    const std::wstring from = WidePath(path_), to = WidePath(target);
+    // One rename on the volume, written through before it returns. A target that a
+    // program holds open cannot be replaced: the system refuses access, and the target
+    // stays whole.
+    if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const DWORD code = ::GetLastError();
+        if (code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION)
+            throw TFileError(SharingViolationCode, target);
+        throw FileErrorFromSystemCode(TSystemErrorCode(code), target);
+    }
+    path_ = target;
+    return true;
+}
+
+void TSystemFile::RemoveQuietly() noexcept {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    (void)::SetFileInformationByHandle(Handle(handle_), FileDispositionInfo, &disposition, sizeof disposition);
 }
 
 void TSystemFile::Close() {
