@@ -35,6 +35,12 @@ protected:
         auto* mime = new QMimeData;
         mime->setUrls({QUrl::fromLocalFile(file_)});
         drag->setMimeData(mime);
+        // Each action the target under the pointer takes, on standard error, so that a
+        // test lets go only once the target has answered.
+        QObject::connect(drag, &QDrag::actionChanged, [](Qt::DropAction action) {
+            std::fprintf(stderr, "action %s\n", ActionName(action));
+            std::fflush(stderr);
+        });
         const Qt::DropAction taken =
             drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::MoveAction);
         std::printf("%s\n", ActionName(taken));

@@ -39,13 +39,7 @@ wait_for_window '^drag_source$' "$window" >/dev/null
 # pixels); the middle of its upper half, in steps, as a hand moves it.
 read -r window_x window_y < <(xdotool getwindowgeometry "$window" | sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p')
 target_x=$((window_x + 552)) target_y=$((window_y + 20 + 220))
-xdotool mousemove 60 60 mousedown 1
-for step in 1 2 3 4 5 6 7 8; do
-  sleep 0.2
-  xdotool mousemove $((60 + (target_x - 60) * step / 8)) $((60 + (target_y - 60) * step / 8))
-done
-sleep 0.5
-xdotool mouseup 1
+drag_from_source_to "$target_x" "$target_y" "$work/drag.log"
 for _ in $(seq 100); do kill -0 "$drag_pid" 2>/dev/null || break; sleep 0.1; done
 wait "$drag_pid" 2>/dev/null || true
 drag_pid=

@@ -26,6 +26,25 @@ start_virtual_display() {
   export DISPLAY=:$(cat "$dir/display")
 }
 
+# drag_from_source_to X Y LOG: presses the mouse in drag_source's window (the top left
+# of the screen), moves it in steps to X, Y as a hand does, and lets go once the target
+# has answered the drag (LOG: drag_source's standard error, "action copy"), nudging the
+# pointer meanwhile; at most half a minute, since a loaded machine is slow to answer.
+drag_from_source_to() {
+  local x=$1 y=$2 log=$3 step nudge
+  xdotool mousemove 60 60 mousedown 1
+  for step in 1 2 3 4 5 6 7 8; do
+    sleep 0.2
+    xdotool mousemove $((60 + (x - 60) * step / 8)) $((60 + (y - 60) * step / 8))
+  done
+  for nudge in $(seq 150); do
+    grep -q '^action \(copy\|link\)$' "$log" && break
+    sleep 0.2
+    xdotool mousemove $((x + nudge % 2)) "$y"
+  done
+  xdotool mouseup 1
+}
+
 # The id of a shown window whose name matches the pattern and which is none of those
 # given after it; waits up to a minute (Wine's first start in a new prefix is slow).
 wait_for_window() {
