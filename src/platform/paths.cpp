@@ -101,6 +101,8 @@ std::optional<std::string> PathLengthFault(std::string_view path, TPathRules rul
     return std::nullopt;
 }
 
+bool RegularFileExists(const std::string& path) { return PathStateOf(path) == TPathState::RegularFile; }
+
 std::string JoinPath(const std::string& dir, std::string_view name) {
     std::string path = dir;
     path += PathSeparator;

@@ -85,6 +85,10 @@ TPathState PathStateOfLookupFailure(unsigned long systemCode);
 // What stands at path (through links).
 TPathState PathStateOf(const std::string& path);
 
+// True when a regular file exists at path (through links); a directory, a dangling link
+// or a name that cannot be told counts as missing.
+bool RegularFileExists(const std::string& path);
+
 // dir itself, unless dir is the path StartDirectory last gave and no longer names that
 // folder (renamed or moved while the program runs): then the path the folder has now.
 std::string FolderPathNow(const std::string& dir);
