@@ -237,7 +237,7 @@ void TSystemFile::Sync() {
 }
 
 bool TSystemFile::RenameOver(const std::string& target) {
-    const std::wstring from = WidePath(path_), to = WidePath(target);
+    const std::wstring from = SystemPathOrFail(path_), to = SystemPathOrFail(target);
     // One rename on the volume, written through before it returns. A target that a
     // program holds open cannot be replaced: the system refuses access, and the target
     // stays whole.
