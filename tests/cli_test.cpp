@@ -19,6 +19,7 @@
 
 #include "cli_fixture.h"
 #include "files/result_writer.h"
+#include "platform/paths.h"
 #include "transformacja_version.h"
 
 namespace transformacja {
@@ -373,6 +374,30 @@ TEST_F(CliTest, RemovedCurrentDirectoryHasNoControlFile) {
     EXPECT_FALSE(std::filesystem::exists(lists / "wynik_2000.txt"));
 }
 
+// A list deep in an office's folders, its path over 300 characters with Polish letters,
+// is converted where it lies; a name longer than the system takes fails saying so.
+TEST_F(CliTest, LongPathIsConvertedWhereTheSystemOpensIt) {
+    const std::string separator(1, PathSeparator);
+    std::string folder = lists.Path().string() + separator + "Pomiary" + separator + "Operaty techniczne 2024";
+    while (folder.size() < 320) folder += separator + "Zgłoszenie GKN.6640.1234.2024 – Gmina Łąka";
+    std::filesystem::create_directories(PathFromUtf8(folder));
+    const std::string list = folder + separator + "punkty_1965.txt";
+    WriteFile(list, "12 5530000.00 4736000.00 słup\n");
+    WriteFile(lists / "p.txt", "12 5530000.00 4736000.00 słup\n");
+    ASSERT_EQ(Cli({"1965-2000", lists / "p.txt"}, base.Path().string()).ExitStatus, ExitConverted);
+    TProcessResult r = Cli({"1965-2000", list}, base.Path().string());
+    EXPECT_EQ(r.ExitStatus, ExitConverted) << r.Err;
+    EXPECT_EQ(r.Out, list + "\nWynik w pliku :" + folder + separator + "wynik_2000.txt\n");
+    EXPECT_EQ(ReadFile(folder + separator + "wynik_2000.txt"), ReadFile(lists / "wynik_2000.txt"));
+
+    const std::string tooLong = folder + separator + std::string(300, 'p') + ".txt";
+    r = Cli({"1965-2000", tooLong}, base.Path().string());
+    EXPECT_EQ(r.ExitStatus, ExitFileFailure);
+    EXPECT_EQ(r.Out, tooLong + "\n");
+    EXPECT_EQ(r.Err, "Invalid filename.\n" + tooLong +
+                         ": plik wejściowy: nazwa „pppppppppppppppppppp…” ma 304 " +
+                         (PathSeparator == '/' ? "bajtów" : "znaków") + ", system przyjmuje najwyżej 255\n");
+}
 
 TEST_F(CliTest, SpreadsheetOptionStandsAnywhereBeforeFileAndFiltersToo) {
     const std::string list = lists / "arkusz.csv";

@@ -196,6 +196,7 @@ struct TFaultCase {
     bool PathShown = true;           // the chosen path is the first box
     std::string Message{};           // the box that ends the run, "" when a file failure ends it
     std::string Error{};             // the error box, "" when a message ends it
+    std::string Detail{};            // the program's detail, when the case tells it
     int Status = ExitFileFailure;
     TResultState Result = TResultState::Absent;
     std::string ExpectedResult{};    // for Exactly and WholeLinePrefix
@@ -333,6 +334,9 @@ protected:
         if (!c.Message.empty()) expected.push_back(c.Message);
         EXPECT_EQ(seen.Messages, expected);
         EXPECT_EQ(seen.Error, c.Error);
+        if (!c.Detail.empty() && seen.DialogsShown < 0) {
+            EXPECT_EQ(seen.Detail, c.Detail);
+        }
         EXPECT_EQ(seen.Status, c.Status);
         if (seen.DialogsShown >= 0) {
             EXPECT_EQ(seen.DialogsShown, c.DialogShown ? 1 : 0);
@@ -682,6 +686,19 @@ TEST_F(FaultTest, PermissionsThatRefuseTheRun) {
          .Unprivileged = true,
          .DialogShown = false,
          .Restore = [&] { fs::permissions(control, fs::perms::owner_read, fs::perm_options::add); }},
+        // The file is there, but no one may look into the folder: no missing file.
+        {.Name = "the start folder lost its search permission",
+         .Prepare = [&] {
+             WriteControlFiles(base.Path().string());
+             OpenToAll(base.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+             return List("punkty.txt", kGoodLine + "\n");
+         },
+         .PathShown = false,
+         .Error = "File access denied.",
+         .Detail = base.Path().string() + ": plik sterujący, błąd otwarcia",
+         .Unprivileged = true,
+         .DialogShown = false,
+         .Restore = [&] { OpenToAll(base.Path()); }},
     };
     for (const TFaultCase& c : cases) Check(c);
     if (!privileges.CliPossible || !privileges.InProcessPossible)

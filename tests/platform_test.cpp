@@ -1,9 +1,11 @@
 // The system layer's plain text work, the same on every system: the Windows command
-// line split into arguments. A file that takes a name only whole.
+// line split into arguments, the parts of a path by either system's rules, what a
+// path's length or a failed lookup tells. A file that takes a name only whole.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -11,6 +13,7 @@
 
 #include "platform/command_line.h"
 #include "platform/file_error.h"
+#include "platform/paths.h"
 #include "platform/replacing_file.h"
 #include "test_support.h"
 
@@ -36,6 +39,90 @@ TEST(CommandLine, SplitAsTheWindowsRuntimeSplitsIt) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(std::wstring(c.line)));
         EXPECT_EQ(SplitCommandLine(c.line), c.arguments);
+    }
+}
+
+TEST(PathParts, ByEitherSystemsRules) {
+    constexpr TPathRules P = TPathRules::Posix, W = TPathRules::Windows;
+    struct TCase {
+        TPathRules rules;
+        const char* path;
+        const char* directory;
+        const char* name;
+        bool stream;  // names a file's stream, refused as a list and as a result
+    } cases[] = {
+        {P, "/dane/punkty.txt", "/dane/", "punkty.txt", false},
+        {P, "/dane/punkty.txt:ukryty", "/dane/", "punkty.txt:ukryty", false},  // a colon is a letter
+        {P, "C:\\dane\\punkty.txt", "", "C:\\dane\\punkty.txt", false},
+        {W, "C:\\dane\\punkty.txt", "C:\\dane\\", "punkty.txt", false},
+        {W, "C:/dane\\punkty.txt", "C:/dane\\", "punkty.txt", false},
+        {W, "C:punkty.txt", "C:", "punkty.txt", false},
+        {W, "\\\\?\\C:\\dane\\punkty.txt", "\\\\?\\C:\\dane\\", "punkty.txt", false},
+        {W, "\\\\?\\UNC\\serwer\\udział\\punkty.txt", "\\\\?\\UNC\\serwer\\udział\\", "punkty.txt", false},
+        {W, "\\\\serwer\\udział\\punkty.txt", "\\\\serwer\\udział\\", "punkty.txt", false},
+        // A colon past the drive's is no separator: the result beside such a list never
+        // becomes a stream of it.
+        {W, "C:\\dane\\punkty.txt:ukryty", "C:\\dane\\", "punkty.txt:ukryty", true},
+        {W, "punkty.txt:ukryty", "", "punkty.txt:ukryty", true},
+        {W, "C:\\dane\\punkty.txt::$DATA", "C:\\dane\\", "punkty.txt::$DATA", true},
+        {W, "C:punkty.txt:ukryty", "C:", "punkty.txt:ukryty", true},
+        {W, "C:\\dane:x\\punkty.txt", "C:\\dane:x\\", "punkty.txt", true},
+        {W, "1:\\dane\\punkty.txt", "1:\\dane\\", "punkty.txt", true},  // no drive letter
+        {W, "punkty.txt", "", "punkty.txt", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.rules == P ? "POSIX " : "Windows ") + c.path);
+        EXPECT_EQ(DirectoryPart(c.path, c.rules), c.directory);
+        EXPECT_EQ(FileNamePart(c.path, c.rules), c.name);
+        EXPECT_EQ(NamesFileStream(c.path, c.rules), c.stream);
+    }
+}
+
+TEST(PathParts, LengthTheSystemOpens) {
+    std::string deep = "/Pomiary";
+    while (deep.size() < 5000) deep += "/Zgłoszenie GKN.6640.1234.2024 – Gmina Łąka";
+    const std::string longName = "/dane/" + std::string(254, 'p') + "ół";  // 258 bytes, 256 letters
+    struct TCase {
+        TPathRules rules;
+        std::string path;
+        std::optional<std::string> fault;
+    } cases[] = {
+        {TPathRules::Posix, deep.substr(0, 4095), std::nullopt},
+        {TPathRules::Posix, deep.substr(0, 4095) + "x",
+         "ścieżka ma 4096 bajtów, system przyjmuje najwyżej 4095"},
+        {TPathRules::Windows, deep, std::nullopt},  // the long form takes 32763 units
+        {TPathRules::Posix, "/dane/" + std::string(255, 'p'), std::nullopt},
+        {TPathRules::Posix, longName, "nazwa „pppppppppppppppppppp…” ma 258 bajtów, system przyjmuje najwyżej 255"},
+        {TPathRules::Windows, longName, "nazwa „pppppppppppppppppppp…” ma 256 znaków, system przyjmuje najwyżej 255"},
+        {TPathRules::Windows, "C:\\" + std::string(18, 'p') + "łąka" + std::string(300, 'p'),
+         "nazwa „ppppppppppppppppppł…” ma 322 znaków, system przyjmuje najwyżej 255"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.path.size());
+        EXPECT_EQ(PathLengthFault(c.path, c.rules), c.fault);
+    }
+    // The failure of such a path says why.
+    EXPECT_EQ(TFileError(InvalidFilenameCode, deep + "/x").Reason(), *PathLengthFault(deep + "/x"));
+    EXPECT_EQ(TFileError(InvalidFilenameCode, "/dane/x").Reason(), "");
+}
+
+// A lookup that fails for lack of rights (a folder on the way without its search
+// permission) tells nothing of the file; any other failure, that there is none.
+TEST(PathParts, FailedLookupTellsAbsentFromUnreachable) {
+#ifdef _WIN32
+    const std::pair<unsigned long, TPathState> cases[] = {
+        {5, TPathState::Unreachable}, {2, TPathState::Absent}, {3, TPathState::Absent}, {123, TPathState::Absent}};
+#else
+    const std::pair<unsigned long, TPathState> cases[] = {{EACCES, TPathState::Unreachable},
+                                                          {EPERM, TPathState::Unreachable},
+                                                          {ENOENT, TPathState::Absent},
+                                                          {ENOTDIR, TPathState::Absent},
+                                                          {ELOOP, TPathState::Absent},
+                                                          {ENAMETOOLONG, TPathState::Absent}};
+#endif
+    for (const auto& [code, state] : cases) {
+        SCOPED_TRACE(code);
+        EXPECT_EQ(PathStateOfLookupFailure(code), state);
     }
 }
 

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "files/control_file.h"
+#include "platform/paths.h"
 #include "run/transformation_run.h"
 #include "test_support.h"
 #include "transformacja/application_title.h"
@@ -212,7 +213,13 @@ private:
             auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
             if (edit == nullptr || buttons == nullptr) return;
             edit->setFocus();
-            QTest::keyClicks(edit, *response.TypedName);
+            // QtTest types no letter beyond ASCII: such a name is pasted, as a clerk
+            // pastes a path copied from a file manager.
+            const QString& name = *response.TypedName;
+            if (std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; }))
+                QTest::keyClicks(edit, name);
+            else
+                edit->insert(name);
             if (QPushButton* open = buttons->button(QDialogButtonBox::Open)) open->click();
             return;
         }
@@ -268,8 +275,10 @@ private slots:
     void TypedNameThatDoesNotExistEndsInTheErrorBox();
     void QtTextsArePolish();
     void LongTextIsBrokenAtHalfTheScreenWidth();
-    void PathLongerThanTheLimitIsACancellation_data();
-    void PathLongerThanTheLimitIsACancellation();
+    void LongPathIsTakenWhereverTheSystemOpensIt_data();
+    void LongPathIsTakenWhereverTheSystemOpensIt();
+    void WindowFitsTheScreen();
+    void StartFolderRenamedIsStillFound();
     void LongRunShowsProgressShortRunDoesNot_data();
     void LongRunShowsProgressShortRunDoesNot();
     void BoxesSayWhereAndWhy_data();
@@ -619,42 +628,6 @@ void TWindowTest::LongTextIsBrokenAtHalfTheScreenWidth() {
     QVERIFY(QFontMetrics(QApplication::font()).horizontalAdvance(QString::fromStdString(list)) > halfScreen);
     QVERIFY(seen[1].TextWidth <= halfScreen);
     QVERIFY(seen[1].TextWidth > halfScreen / 2);
-}
-
-void TWindowTest::PathLongerThanTheLimitIsACancellation_data() {
-    QTest::addColumn<int>("length");
-    QTest::addColumn<bool>("accepted");
-    QTest::newRow("at the limit") << int(MaxChosenPathLength) << true;
-    QTest::newRow("one past the limit") << int(MaxChosenPathLength) + 1 << false;
-}
-
-void TWindowTest::PathLongerThanTheLimitIsACancellation() {
-    QFETCH(int, length);
-    QFETCH(bool, accepted);
-    base_ = std::make_unique<TTempDir>();
-    lists_ = std::make_unique<TTempDir>();
-    WriteControlFiles();
-    const std::string dir = lists_->Path().string();
-    // Joined with the system's separator, as the dialog hands the path over.
-    const std::string list =
-        (lists_->Path() / std::string(static_cast<std::size_t>(length) - dir.size() - 1, 'p')).string();
-    QCOMPARE(list.size(), static_cast<std::size_t>(length));
-    WriteFile(list, "");
-    std::unique_ptr<TForm1> form = OpenWindowIn(base_->Path().string());
-    QVERIFY(form != nullptr);
-    const std::vector<TSeenWindow> seen =
-        Click(form->Button1, {Type(list), Key(Qt::Key_Return), Key(Qt::Key_Return)});
-    QVERIFY(!seen.empty());
-    QVERIFY(!seen[0].KeptOpen);
-    if (accepted) {
-        QCOMPARE(seen.size(), std::size_t{3});
-        CHECK(CheckIsBox(seen[1], QString::fromStdString(list), false));
-        QVERIFY(std::filesystem::exists(dir + "/wynik_2000.txt"));
-    } else {
-        QCOMPARE(seen.size(), std::size_t{2});
-        CHECK(CheckIsBox(seen[1], Utf8(Profile1965To2000().Texts.MsgCancelled), false));
-        QVERIFY(!std::filesystem::exists(dir + "/wynik_2000.txt"));
-    }
 }
 
 void TWindowTest::LongRunShowsProgressShortRunDoesNot_data() {
@@ -1118,6 +1091,105 @@ void TWindowTest::DialogLargerThanTheScreenIsKeptInsideIt() {
         QVERIFY(area.contains(dialog.frameGeometry()));
         QVERIFY(dialog.width() < area.width() && dialog.height() < area.height());
     }
+}
+
+void TWindowTest::LongPathIsTakenWhereverTheSystemOpensIt_data() {
+    QTest::addColumn<bool>("dropped");
+    QTest::addColumn<bool>("opens");  // false: a name longer than any system takes
+    QTest::newRow("chosen") << false << true;
+    QTest::newRow("dropped") << true << true;
+    QTest::newRow("dropped, a name past the system's limit") << true << false;
+}
+
+// A list deep in an office's folders, its path over 300 characters with Polish letters,
+// is converted, never taken for a cancelled choice; a dropped name the system cannot
+// open ends in the error box saying why (Qt's own dialog keeps such a typed name from
+// being chosen at all).
+void TWindowTest::LongPathIsTakenWhereverTheSystemOpensIt() {
+    QFETCH(bool, dropped);
+    QFETCH(bool, opens);
+    base_ = std::make_unique<TTempDir>();
+    lists_ = std::make_unique<TTempDir>();
+    WriteControlFiles();
+    const std::string separator(1, PathSeparator);
+    std::string folder = lists_->Path().string() + separator + "Pomiary" + separator + "Operaty techniczne 2024";
+    while (Utf8(folder).size() < 280) folder += separator + "Zgłoszenie GKN.6640.1234.2024 – Gmina Łąka";
+    std::filesystem::create_directories(fixtures::PathFromUtf8(folder));
+    const std::string list = folder + separator + (opens ? "punkty_1965.txt" : std::string(300, 'p') + ".txt");
+    QVERIFY(Utf8(list).size() > 300);
+    const std::string content = InsideLine(Profile1965To2000(), "12") + "\n";
+    if (opens) WriteFile(list, content);
+
+    std::unique_ptr<TForm1> form = OpenWindowIn(base_->Path().string());
+    QVERIFY(form != nullptr);
+    std::vector<TSeenWindow> seen;
+    if (dropped) {
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(Utf8(list))});
+        TDragAnswer answer;
+        seen = Drive([&] { answer = DragAndDrop(form->Button1, mime); }, {Key(Qt::Key_Return), Key(Qt::Key_Return)});
+        QVERIFY(answer.Taken);
+    } else {
+        seen = Click(form->Button1, {TResponse{Qt::Key_unknown, Utf8(list)}, Key(Qt::Key_Return), Key(Qt::Key_Return)});
+        QVERIFY(!seen.empty());
+        QVERIFY(seen[0].IsFileDialog);
+        seen.erase(seen.begin());
+    }
+    QCOMPARE(seen.size(), std::size_t{2});
+    CHECK(CheckIsBox(seen[0], Utf8(list), false));
+    const std::string result = folder + separator + "wynik_2000.txt";
+    if (opens) {
+        CHECK(CheckIsBox(seen[1], Utf8(Profile1965To2000().Texts.MsgDone) + Utf8(result), false));
+        QCOMPARE(ReadFile(result), ReferenceResult(Profile1965To2000(), content));
+    } else {
+        CHECK(CheckIsBox(seen[1], QStringLiteral("Invalid filename."), true));
+        QVERIFY2(seen[1].Detail.contains(QStringLiteral("system przyjmuje najwyżej 255")), qPrintable(seen[1].Detail));
+        QVERIFY(!std::filesystem::exists(fixtures::PathFromUtf8(result)));
+    }
+}
+
+// However small the screen's room (800 x 600 offscreen, 400 x 300 at twice the scale,
+// as window_test_small_screen runs it), the whole window fits it and shrinks no
+// further than the designed size.
+void TWindowTest::WindowFitsTheScreen() {
+    base_ = std::make_unique<TTempDir>();
+    std::unique_ptr<TForm1> form = OpenWindowIn(base_->Path().string());
+    QVERIFY(form != nullptr);
+    const QSize room = form->screen()->availableGeometry().size();
+    const QSize frame = form->frameGeometry().size() - form->size();
+    const QSize designed(693, 478 + form->MenuBar1->height());
+    QCOMPARE(form->minimumSize(), designed.boundedTo(room - frame));
+    QVERIFY2(form->frameGeometry().width() <= room.width(), qPrintable(QStringLiteral("%1x%2 in %3x%4").arg(form->frameGeometry().width()).arg(form->frameGeometry().height()).arg(room.width()).arg(room.height())));
+    QVERIFY(form->frameGeometry().height() <= room.height());
+    if (room.width() - frame.width() >= designed.width() && room.height() - frame.height() >= designed.height()) {
+        QCOMPARE(form->size(), designed);
+    }
+}
+
+// The start folder renamed while the window is open (an office tidying its share) is
+// still where the control files are found.
+void TWindowTest::StartFolderRenamedIsStillFound() {
+#ifdef Q_OS_WIN
+    QSKIP("Windows renames no folder that is a program's current directory");
+#else
+    base_ = std::make_unique<TTempDir>();
+    lists_ = std::make_unique<TTempDir>();
+    const std::string start = *lists_ / "dane";
+    std::filesystem::create_directory(start);
+    fixtures::WriteControlFiles(start);
+    std::filesystem::current_path(start);
+    auto form = std::make_unique<TForm1>();  // the start folder is the current directory
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    const std::string renamed = *lists_ / "dane przeniesione";
+    std::filesystem::rename(start, renamed);
+    const std::string list = *lists_ / "punkty.txt";
+    WriteFile(list, InsideLine(Profile1965To2000(), "12") + "\n");
+    const std::vector<TSeenWindow> seen = Click(form->Button1, {Type(list), Key(Qt::Key_Return), Key(Qt::Key_Return)});
+    QCOMPARE(seen.size(), std::size_t{3});
+    CHECK(CheckIsBox(seen[2], Utf8(Profile1965To2000().Texts.MsgDone) + QString::fromStdString(*lists_ / "wynik_2000.txt"),
+                     false));
+#endif
 }
 
 QTEST_MAIN(TWindowTest)

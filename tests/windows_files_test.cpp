@@ -18,6 +18,8 @@
 #include "platform/file_error.h"
 #include "platform/paths.h"
 #include "platform/processors.h"
+#include "platform/replacing_file.h"
+#include "platform/system_file.h"
 #include "platform/windows/wide_text.h"
 #include "cli_fixture.h"
 #include "test_support.h"
@@ -58,6 +60,10 @@ TEST(WindowsFileErrors, SystemCodesAreTheCodesOfTheTable) {
         {ERROR_TOO_MANY_OPEN_FILES, "Too many open files."},
         {ERROR_ACCESS_DENIED, "File access denied."},
         {ERROR_SHARING_VIOLATION, "I/O error 32."},
+        {ERROR_USER_MAPPED_FILE, "I/O error 32."},  // a result a viewer has mapped
+        {ERROR_BROKEN_PIPE, "I/O error 109."},
+        {ERROR_NO_DATA, "I/O error 109."},  // a pipe whose reader is closing it
+        {ERROR_PIPE_NOT_CONNECTED, "I/O error 109."},  // Wine's, for a pipe without a reader
         {ERROR_LOCK_VIOLATION, "I/O error 33."},
         {ERROR_HANDLE_DISK_FULL, "Disk full."},
         {ERROR_DISK_FULL, "Disk full."},
@@ -277,6 +283,55 @@ TEST_F(WindowsCliTest, ResultNameInAnotherLetterCase) {
     EXPECT_EQ(r.Out, upper + "\n");
     EXPECT_EQ(FirstLine(r.Err), "I/O error 32.");
     EXPECT_EQ(ReadFile(upper), kGoodLine + "\n");
+}
+
+// A colon past the drive's makes a name a stream of a file: refused as the list before
+// anything is opened, so no result lands beside it, let alone in a stream of it; and a
+// device's name is no list, refused at once, never read or waited on.
+TEST_F(WindowsCliTest, StreamsAndDevicesAreNoLists) {
+    const std::string input = lists / "punkty.txt";
+    WriteFile(input, kGoodLine + "\n");
+    const std::pair<std::string, std::string> cases[] = {
+        {input + ":ukryty", "Invalid filename."},
+        {input + "::$DATA", "Invalid filename."},
+        {lists / "dane:x\\punkty.txt", "Invalid filename."},
+        {"NUL", "File access denied."},
+        {"nul", "File access denied."},
+        {"CON", "File access denied."},
+    };
+    for (const auto& [path, error] : cases) {
+        SCOPED_TRACE(path);
+        TProcessResult r = Cli({"1965-2000", path});
+        EXPECT_EQ(r.ExitStatus, ExitFileFailure);
+        EXPECT_EQ(FirstLine(r.Err), error);
+        EXPECT_EQ(FileNamesIn(lists.Path().string()), "punkty.txt");
+        EXPECT_EQ(ReadFile(input), kGoodLine + "\n");
+    }
+    // A serial port may be missing on the machine; either way no wait on it.
+    TProcessResult r = Cli({"1965-2000", "COM1"});
+    EXPECT_EQ(r.ExitStatus, ExitFileFailure);
+    EXPECT_TRUE(FirstLine(r.Err) == "File access denied." || FirstLine(r.Err) == "File not found.") << r.Err;
+}
+
+// A stream's name is refused as a result too, by either way of writing one.
+TEST(WindowsFiles, StreamNameIsNoResult) {
+    TTempDir dir;
+    for (const std::string& path : {dir / "wynik_2000.txt:ukryty", dir / "wynik_2000.txt::$DATA"}) {
+        SCOPED_TRACE(path);
+        try {
+            TSystemFile file(path, TFileAccess::WriteExclusive);
+            ADD_FAILURE() << "a stream opened";
+        } catch (const TFileError& e) {
+            EXPECT_EQ(e.Code(), InvalidFilenameCode);
+        }
+        try {
+            TReplacingFile file(path);
+            ADD_FAILURE() << "a stream replaced";
+        } catch (const TFileError& e) {
+            EXPECT_EQ(e.Code(), InvalidFilenameCode);
+        }
+        EXPECT_TRUE(fs::is_empty(dir.Path()));
+    }
 }
 
 TEST_F(WindowsCliTest, NamesTheSystemRefuses) {

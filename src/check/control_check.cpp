@@ -241,11 +241,11 @@ TFileCheck CheckFile(const std::string& baseDir, const TDirectionProfile& profil
     TFileCheck file;
     file.Profile = &profile;
     file.Path = ControlFilePath(baseDir, profile);
-    if (!ControlFileExists(baseDir, profile)) {
-        file.State = TFileState::Missing;
-        return file;
-    }
     try {
+        if (!ControlFileExists(baseDir, profile)) {
+            file.State = TFileState::Missing;
+            return file;
+        }
         ReadControlBytes(file, baseDir);
     } catch (const TFileError& e) {
         file.State = TFileState::Unreadable;

@@ -1,6 +1,5 @@
 #include "cli/console_dialogs.h"
 
-#include <cerrno>
 #include <cstdio>
 
 #include "platform/console.h"
@@ -12,9 +11,9 @@ namespace transformacja {
 
 namespace {
 
-// The errno of a failed write, 0 when the line was written.
+// The system's code of a failed write, 0 when the line was written.
 int PrintLine(std::FILE* stream, const std::string& text) {
-    errno = 0;
+    ClearStreamWriteFailure();
     WriteConsoleText(stream, text);
     WriteConsoleText(stream, "\n");
     return FlushError(stream);
@@ -24,11 +23,11 @@ int PrintLine(std::FILE* stream, const std::string& text) {
 
 int FlushError(std::FILE* stream) {
     if (std::fflush(stream) == 0 && !std::ferror(stream)) return 0;
-    return errno != 0 ? errno : EIO;
+    return static_cast<int>(StreamWriteFailure().Value());
 }
 
 int PrintText(std::FILE* stream, std::string_view text) {
-    errno = 0;
+    ClearStreamWriteFailure();
     WriteConsoleText(stream, text);
     return FlushError(stream);
 }

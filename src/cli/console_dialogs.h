@@ -25,8 +25,8 @@ public:
     void ShowClosingBox(const std::string& text, const TEndingDetail& detail) override;
     std::optional<std::string> ChooseInputFile() override;
 
-    // The errno of the first box text that could not be written (standard output on a
-    // full disk, say), 0 when every one was.
+    // The system's error code (errno on POSIX) of the first box text that could not be
+    // written (standard output on a full disk, say), 0 when every one was.
     int BoxesError() const noexcept { return boxesError_; }
 
 private:
@@ -35,12 +35,12 @@ private:
     int boxesError_ = 0;
 };
 
-// Flushes stream: the errno of a write to it that failed since it was last flushed, 0
-// when everything reached it.
+// Flushes stream: the system's code (StreamWriteFailure) of a write to it that failed
+// since it was last flushed, 0 when everything reached it.
 int FlushError(std::FILE* stream);
 
-// Writes text to stream and flushes it: the errno of a failed write, 0 when it was all
-// written.
+// Writes text to stream and flushes it: the system's code of a failed write, 0 when it
+// was all written.
 int PrintText(std::FILE* stream, std::string_view text);
 
 // Says on standard error that what (the messages, the report, the usage) could not be

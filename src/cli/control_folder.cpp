@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "files/control_file.h"
+#include "platform/file_error.h"
 #include "platform/paths.h"
 
 namespace transformacja {
@@ -18,10 +19,18 @@ std::string ParentDir(const std::string& dir) {
 
 bool HoldsOneOf(const std::string& dir, std::span<const TDirectionProfile* const> profiles) {
     return !dir.empty() && std::any_of(profiles.begin(), profiles.end(),
-                                       [&](const TDirectionProfile* p) { return ControlFileExists(dir, *p); });
+                                       [&](const TDirectionProfile* p) { return MayHoldControlFile(dir, *p); });
 }
 
 }  // namespace
+
+bool MayHoldControlFile(const std::string& dir, const TDirectionProfile& profile) {
+    try {
+        return ControlFileExists(dir, profile);
+    } catch (const TFileError&) {
+        return true;
+    }
+}
 
 std::string InstalledControlDir() {
     std::string_view configured = TRANSFORMACJA_INSTALLED_CONTROL_DIR;
@@ -70,7 +79,7 @@ TControlFolderDialogs::TControlFolderDialogs(IUserDialogs& dialogs, const TDirec
 void TControlFolderDialogs::ShowMessageBox(const std::string& text) { dialogs_.ShowMessageBox(text); }
 
 void TControlFolderDialogs::ShowClosingBox(const std::string& text, const TEndingDetail& detail) {
-    if (!alsoSought_ || text != profile_.Texts.MsgNoControlFile || ControlFileExists(*alsoSought_, profile_)) {
+    if (!alsoSought_ || text != profile_.Texts.MsgNoControlFile || MayHoldControlFile(*alsoSought_, profile_)) {
         dialogs_.ShowClosingBox(text, detail);
         return;
     }

@@ -12,6 +12,10 @@
 
 namespace transformacja {
 
+// True when dir holds profile's control file, or may hold it: a folder that may not be
+// searched is chosen all the same, and the run or the check says it cannot be reached.
+bool MayHoldControlFile(const std::string& dir, const TDirectionProfile& profile);
+
 // The folder the installation put the control files in, as the build configured it
 // (TRANSFORMACJA_INSTALLED_CONTROL_DIR): an absolute folder as it stands (the Debian
 // package's /etc/transformacja), a relative one taken from the program's own folder

@@ -209,7 +209,7 @@ void SayInstalledFolderUsed(const transformacja::TControlFolder& folder,
                             std::span<const transformacja::TDirectionProfile* const> profiles) {
     if (!folder.Installed) return;
     for (const transformacja::TDirectionProfile* profile : profiles)
-        if (transformacja::ControlFileExists(folder.Dir, *profile))
+        if (transformacja::MayHoldControlFile(folder.Dir, *profile))
             transformacja::PrintDetail({transformacja::ControlFilePath(folder.Dir, *profile), 0,
                                         "plik sterujący z folderu instalacji (w bieżącym folderze go nie ma)"});
 }
@@ -219,7 +219,7 @@ void SayAlsoSought(const std::optional<std::string>& dir, const transformacja::T
                    std::span<const transformacja::TDirectionProfile* const> profiles) {
     if (!dir) return;
     for (const transformacja::TDirectionProfile* profile : profiles)
-        if (!transformacja::ControlFileExists(folder.Dir, *profile) && !transformacja::ControlFileExists(*dir, *profile))
+        if (!transformacja::MayHoldControlFile(folder.Dir, *profile) && !transformacja::MayHoldControlFile(*dir, *profile))
             transformacja::PrintDetail(transformacja::NoControlFileDetail(*profile, *dir));
 }
 

@@ -42,11 +42,19 @@ TControlRecord DecodeControlRecord(const unsigned char* bytes) {
 }
 
 std::string ControlFilePath(const std::string& baseDir, const TDirectionProfile& profile) {
-    return JoinPath(baseDir, profile.ControlFileName);
+    return JoinPath(FolderPathNow(baseDir), profile.ControlFileName);
 }
 
 bool ControlFileExists(const std::string& baseDir, const TDirectionProfile& profile) {
-    return !baseDir.empty() && RegularFileExists(ControlFilePath(baseDir, profile));
+    if (baseDir.empty()) return false;
+    switch (PathStateOf(ControlFilePath(baseDir, profile))) {
+        case TPathState::RegularFile: return true;
+        case TPathState::Absent: return false;
+        case TPathState::Unreachable: break;
+    }
+    TFileError denied(AccessDeniedCode, FolderPathNow(baseDir));
+    denied.Locate(TFileRole::Control, TFileStep::Open);
+    throw denied;
 }
 
 TSystemFile OpenControlFile(const std::string& baseDir, const TDirectionProfile& profile) {

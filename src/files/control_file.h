@@ -25,11 +25,16 @@ TControlRecord DecodeControlRecord(const unsigned char* bytes);
 std::string EncodeControlFile(const std::vector<TControlRecord>& records);
 
 // baseDir, one separator, the profile's control file name (a root gives "//name").
+// baseDir is the start folder's path now (FolderPathNow), should it have been renamed
+// since the program took it.
 std::string ControlFilePath(const std::string& baseDir, const TDirectionProfile& profile);
 
 // True when a regular file (through links) exists at ControlFilePath; a directory of
 // that name or a dangling link counts as missing. An empty baseDir stands for a start
-// directory the system could not tell, where no control file can be found.
+// directory the system could not tell, where no control file can be found. A file that
+// cannot be told for lack of rights on a folder on the way (a start folder that lost
+// its search permission) is no missing file: raises "File access denied" naming
+// baseDir, located at the control file's opening.
 bool ControlFileExists(const std::string& baseDir, const TDirectionProfile& profile);
 
 // Opens the control file for reading only; raises TFileError when it cannot be opened.

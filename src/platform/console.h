@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_error.h"
+
 namespace transformacja {
 
 class TConsole {
@@ -33,5 +35,17 @@ private:
 // characters, decoded as Windows-1250 where it is not UTF-8 (point numbers from older
 // lists); everywhere else the bytes are written unchanged.
 void WriteConsoleText(std::FILE* stream, std::string_view text);
+
+// Forgets the failure of the C library's last stream write, before writes whose failure
+// is to be told.
+void ClearStreamWriteFailure() noexcept;
+
+// The system's code of the failure of a write to a C stream (fwrite, fflush) since
+// ClearStreamWriteFailure: errno on POSIX. On Windows the system's own code of the failed
+// write, which the C library keeps beside errno (errno alone holds no Windows code, and
+// a closed pipe leaves it at EINVAL), or, where the library found the failure itself
+// (a write of no bytes on a full disk), errno's meaning as a system code. A failure
+// nothing recorded is a device's write fault (EIO).
+TSystemErrorCode StreamWriteFailure() noexcept;
 
 }  // namespace transformacja

@@ -1,12 +1,16 @@
 #include "platform/file_error.h"
 
+#include "platform/paths.h"
+
 namespace transformacja {
 
 TFileError::TFileError(int code, std::string path)
     : TFileError(code, FileErrorMessage(code), std::move(path)) {}
 
 TFileError::TFileError(int code, const std::string& message, std::string path)
-    : std::runtime_error(message), code_(code), path_(std::move(path)) {}
+    : std::runtime_error(message), code_(code), path_(std::move(path)) {
+    if (code_ == InvalidFilenameCode) reason_ = PathLengthFault(path_).value_or(std::string());
+}
 
 void TFileError::Locate(TFileRole role, TFileStep step) noexcept {
     if (role_ == TFileRole::Unknown) role_ = role;

@@ -33,7 +33,8 @@ enum class TFileStep { Unknown, Open, Read, Write, Close, Convert };
 // of the input a failure of a point belongs to (0 for none): all for diagnostics, none
 // of them changes the message. A control file refused as too short also tells the
 // records it holds (RecordsFound()); a failure whose cause the code and the step do not
-// tell (a list changed while read, a closed stream, unusable control data) says it in
+// tell (a list changed while read, a closed stream, unusable control data, a path
+// longer than the system opens, which "Invalid filename" tells by itself) says it in
 // Reason(), Polish, for the detail.
 class TFileError : public std::runtime_error {
 public:

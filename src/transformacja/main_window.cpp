@@ -6,6 +6,8 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
+#include <QWindow>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -111,10 +113,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), dialogs_(this) {
     layout->setSpacing(0);
     layout->setMenuBar(MenuBar1);
     layout->addWidget(ClientArea, 0, Qt::AlignLeft | Qt::AlignTop);
-    const QSize designed = kClientArea + QSize(0, MenuBar1->sizeHint().height());
-    resize(designed);
-    // The layout is fixed: a smaller window would clip Button3 and the texts.
-    setMinimumSize(designed);
+    designedSize_ = kClientArea + QSize(0, MenuBar1->sizeHint().height());
+    FitToScreen();
 
     QWidget* area = ClientArea;
     Label13 = PlacedLabel(area, "Label13", 25, 32, 20,
@@ -160,6 +160,28 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), dialogs_(this) {
 }
 
 TForm1::~TForm1() = default;
+
+void TForm1::FitToScreen() {
+    // The frame is known once the window is shown; before, the client area alone counts.
+    const QSize frame = frameGeometry().size() - size();
+    const QScreen* shownOn = screen();
+    if (shownOn == nullptr) return;
+    const QSize room = shownOn->availableGeometry().size() - frame;
+    setMinimumSize(designedSize_.boundedTo(room));
+    if (!isVisible())
+        resize(minimumSize());
+    else if (windowState() == Qt::WindowNoState && (width() > room.width() || height() > room.height()))
+        resize(size().boundedTo(room));
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    FitToScreen();
+    if (QWindow* window = windowHandle(); window != nullptr && !screenWatched_) {
+        connect(window, &QWindow::screenChanged, this, &TForm1::FitToScreen);
+        screenWatched_ = true;
+    }
+}
 
 void TForm1::FormCreate() { baseDir_ = StartDirectory().value_or(std::string()); }
 

@@ -87,6 +87,9 @@ protected:
     // proposed below the minimum is answered by setting the window's size again.
     bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
 
+    // Fits the minimum to the screen once the frame is known.
+    void showEvent(QShowEvent* event) override;
+
 private:
     // Captures BaseDir; run once, when the window is created.
     void FormCreate();
@@ -101,6 +104,12 @@ private:
     void Run(const TDirectionProfile& profile, std::optional<std::string> dropped = std::nullopt,
              TListKind kind = TListKind::PointList);
 
+    // The designed client size is the window's least, since its layout is fixed and a
+    // smaller window would clip Button3 and the texts; but never more than the screen
+    // holds (a high scale on a small screen: 200 % on 1280 x 1024), frame included, so
+    // that the whole window fits it and every text and button can be reached.
+    void FitToScreen();
+
     // Sets the window's size again, a pixel wider and back, so that the system takes
     // it as a change and hands it on to the X11 window under Wine.
     void ReassertSize();
@@ -108,7 +117,9 @@ private:
     // The profile of a button that takes drops, else nullptr.
     const TDirectionProfile* ProfileOfButton(const QObject* button) const;
 
+    QSize designedSize_;  // the client area and the menu bar
     std::string baseDir_;
+    bool screenWatched_ = false;
     TWindowDialogs dialogs_;
     bool running_ = false;
     // The file of the drag over a button, as read while it moved.

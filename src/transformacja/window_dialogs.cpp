@@ -308,7 +308,7 @@ void ShowErrorBox(QWidget* owner, const std::string& text, const TEndingDetail& 
 
 std::optional<std::string> ChosenPath(const QString& path) {
     const QString native = QDir::toNativeSeparators(path);
-    if (native.isEmpty() || native.size() > MaxChosenPathLength) return std::nullopt;
+    if (native.isEmpty()) return std::nullopt;
     return FileLayerPath(native);
 }
 
@@ -321,7 +321,7 @@ std::optional<std::string> DroppedPath(const QUrl& url) {
     // toLocalFile decodes the name as UTF-8; QUrl keeps a byte sequence that is not
     // UTF-8 percent-encoded, so the encoded path gives back every byte.
     const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
-    if (bytes.isEmpty() || QFile::decodeName(bytes).size() > MaxChosenPathLength) return std::nullopt;
+    if (bytes.isEmpty()) return std::nullopt;
     std::error_code error;
     if (std::filesystem::is_directory(std::filesystem::path(bytes.toStdString()), error)) return std::nullopt;
     return bytes.toStdString();

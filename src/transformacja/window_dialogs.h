@@ -21,10 +21,6 @@ class QWidget;
 
 namespace transformacja {
 
-// The longest path the file dialog returns, in UTF-16 units; a longer choice is a
-// cancellation, as the system dialogs of older desktops give.
-inline constexpr qsizetype MaxChosenPathLength = 259;
-
 enum class TBoxIcon { None, Critical };
 
 // Shows text in a modal box over the whole application: the application name as
@@ -46,8 +42,9 @@ QString InformativeText(const std::string& boxText, const TEndingDetail& detail)
 void ShowErrorBox(QWidget* owner, const std::string& text, const TEndingDetail& detail = {});
 
 // The path the run is handed for a file the user chose in the dialog or dropped on a
-// button: native separators, in the file system's own bytes. Nothing for an empty path
-// or one longer than MaxChosenPathLength, as the system dialogs of older desktops give.
+// button: native separators, in the file system's own bytes, whatever its length (one
+// longer than the system opens fails there as "Invalid filename", saying so). Nothing
+// for an empty path.
 std::optional<std::string> ChosenPath(const QString& path);
 
 // The same for a local file dropped on a button, given by its URL, and nothing for a

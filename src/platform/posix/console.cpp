@@ -3,6 +3,8 @@
 
 #include "platform/console.h"
 
+#include <cerrno>
+
 namespace transformacja {
 
 TConsole::TConsole(int argc, char** argv) : arguments_(argv, argv + argc) {
@@ -12,6 +14,12 @@ TConsole::TConsole(int argc, char** argv) : arguments_(argv, argv + argc) {
 
 void WriteConsoleText(std::FILE* stream, std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+void ClearStreamWriteFailure() noexcept { errno = 0; }
+
+TSystemErrorCode StreamWriteFailure() noexcept {
+    return TSystemErrorCode(static_cast<unsigned long>(errno != 0 ? errno : EIO));
 }
 
 }  // namespace transformacja

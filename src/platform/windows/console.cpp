@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <io.h>
 
@@ -48,6 +50,22 @@ void WriteConsoleText(std::FILE* stream, std::string_view text) {
     const std::wstring wide = WideForDisplay(text);
     DWORD written = 0;
     (void)::WriteConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+}
+
+void ClearStreamWriteFailure() noexcept {
+    errno = 0;
+    _doserrno = 0;
+}
+
+TSystemErrorCode StreamWriteFailure() noexcept {
+    if (_doserrno != 0) return TSystemErrorCode(_doserrno);
+    switch (errno) {
+        case ENOSPC: return TSystemErrorCode(ERROR_DISK_FULL);
+        case EPIPE: return TSystemErrorCode(ERROR_BROKEN_PIPE);
+        case EBADF: return TSystemErrorCode(ERROR_INVALID_HANDLE);
+        case EACCES: return TSystemErrorCode(ERROR_ACCESS_DENIED);
+        default: return TSystemErrorCode(ERROR_WRITE_FAULT);
+    }
 }
 
 }  // namespace transformacja

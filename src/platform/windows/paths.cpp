@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "platform/paths.h"
+#include "platform/windows/system_path.h"
 #include "platform/windows/wide_text.h"
 
 namespace transformacja {
@@ -63,26 +64,34 @@ std::string AbsolutePath(const std::string& path) {
 }
 
 bool DirectoryExists(const std::string& path) {
-    const std::optional<std::wstring> wide = WideFromUtf8(path);
+    const std::optional<std::wstring> wide = SystemPath(path);
     if (!wide) return false;
     const DWORD attributes = ::GetFileAttributesW(wide->c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-bool RegularFileExists(const std::string& path) {
-    const std::optional<std::wstring> wide = WideFromUtf8(path);
-    if (!wide) return false;
+TPathState PathStateOfLookupFailure(unsigned long systemCode) {
+    return systemCode == ERROR_ACCESS_DENIED ? TPathState::Unreachable : TPathState::Absent;
+}
+
+TPathState PathStateOf(const std::string& path) {
+    const std::optional<std::wstring> wide = SystemPath(path);
+    if (!wide) return TPathState::Absent;
     // Opened for no access at all, which only asks for its attributes; the open
     // follows links, so that a dangling link counts as missing.
     HANDLE handle = ::CreateFileW(wide->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return false;
+    if (handle == INVALID_HANDLE_VALUE) return PathStateOfLookupFailure(::GetLastError());
     BY_HANDLE_FILE_INFORMATION info{};
     const bool regular = ::GetFileInformationByHandle(handle, &info) &&
                          (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && IsDiskFile(handle);
     ::CloseHandle(handle);
-    return regular;
+    return regular ? TPathState::RegularFile : TPathState::Absent;
 }
+
+// Windows lets no one rename or remove a folder that is a process's current directory,
+// so the start folder keeps its path while the program runs.
+std::string FolderPathNow(const std::string& dir) { return dir; }
 
 bool IsFifo(const std::string&) { return false; }
 

@@ -12,7 +12,7 @@
 #include "platform/file_error.h"
 #include "platform/paths.h"
 #include "platform/replacing_file.h"
-#include "platform/windows/wide_text.h"
+#include "platform/windows/system_path.h"
 
 namespace transformacja {
 
@@ -26,11 +26,7 @@ HANDLE Handle(void* handle) { return static_cast<HANDLE>(handle); }
     throw FileErrorFromSystemCode(TSystemErrorCode(error), path);
 }
 
-std::wstring Wide(const std::string& path) {
-    const std::optional<std::wstring> wide = WideFromUtf8(path);
-    if (!wide || wide->find(L'\0') != std::wstring::npos) Fail(ERROR_INVALID_NAME, path);
-    return *wide;
-}
+std::wstring Wide(const std::string& path) { return SystemPathOrFail(path); }
 
 // A hidden name beside path, different at each call, and short whatever path's own
 // name is.
@@ -91,7 +87,7 @@ TReplacingFile::~TReplacingFile() {
 void TReplacingFile::Discard() noexcept {
     if (handle_ != nullptr) ::CloseHandle(Handle(std::exchange(handle_, nullptr)));
     if (!temporary_.empty()) {
-        if (const std::optional<std::wstring> wide = WideFromUtf8(temporary_)) ::DeleteFileW(wide->c_str());
+        if (const std::optional<std::wstring> wide = SystemPath(temporary_)) ::DeleteFileW(wide->c_str());
     }
     temporary_.clear();
 }

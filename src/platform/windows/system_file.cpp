@@ -9,7 +9,7 @@
 
 #include "platform/file_error.h"
 #include "platform/system_file.h"
-#include "platform/windows/wide_text.h"
+#include "platform/windows/system_path.h"
 
 namespace transformacja {
 
@@ -19,13 +19,6 @@ namespace {
 constexpr std::size_t kLargestTransfer = 1u << 30;
 
 HANDLE Handle(void* handle) { return static_cast<HANDLE>(handle); }
-
-// The wide form of path for a call; a path that is not UTF-8 is no valid name.
-std::wstring WidePath(const std::string& path) {
-    std::optional<std::wstring> wide = WideFromUtf8(path);
-    if (!wide || wide->find(L'\0') != std::wstring::npos) throw FileErrorFromSystemCode(TSystemErrorCode(ERROR_INVALID_NAME), path);
-    return *wide;
-}
 
 bool IsDiskFile(HANDLE handle) { return ::GetFileType(handle) == FILE_TYPE_DISK; }
 
@@ -54,7 +47,7 @@ namespace {
 // open follows links, so that a dangling link counts as missing. INVALID_HANDLE_VALUE
 // when there is nothing there.
 HANDLE OpenForAttributes(const std::string& path) {
-    const std::optional<std::wstring> wide = WideFromUtf8(path);
+    const std::optional<std::wstring> wide = SystemPath(path);
     if (!wide) return INVALID_HANDLE_VALUE;
     return ::CreateFileW(wide->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -63,7 +56,7 @@ HANDLE OpenForAttributes(const std::string& path) {
 }  // namespace
 
 TSystemFile::TSystemFile(const std::string& path, TFileAccess access) : path_(path) {
-    const std::wstring wide = WidePath(path);
+    const std::wstring wide = SystemPathOrFail(path);
     // Readers share with readers only, so nobody writes the input or the control file
     // while it is read. The result lets others read it but not write, so that a second
     // run writing it, or a program holding it open for writing, fails with a sharing
@@ -88,12 +81,17 @@ TSystemFile::TSystemFile(const std::string& path, TFileAccess access) : path_(pa
                                   nullptr);
     if (handle == INVALID_HANDLE_VALUE) Fail(LastError());
     handle_ = handle;
+    // A folder, or a device by its name (NUL, COM1, CON, and on older systems nul.txt
+    // in any folder), is no list and no result: refused before anything is read from it
+    // or waited on.
     BY_HANDLE_FILE_INFORMATION info{};
-    const bool known = IsDiskFile(handle) && ::GetFileInformationByHandle(handle, &info);
-    const bool refused = known ? (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
-                                     (writing && info.nNumberOfLinks > 1) ||
-                                     (access == TFileAccess::Replaced && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)
-                               : access != TFileAccess::Read;
+    const bool disk = IsDiskFile(handle);
+    const bool known = disk && ::GetFileInformationByHandle(handle, &info);
+    const bool refused = !disk || (known ? (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+                                               (writing && info.nNumberOfLinks > 1) ||
+                                               (access == TFileAccess::Replaced &&
+                                                (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)
+                                         : access != TFileAccess::Read);
     if (refused) {
         ::CloseHandle(Handle(std::exchange(handle_, nullptr)));
         Fail(TSystemErrorCode(ERROR_ACCESS_DENIED));
@@ -239,7 +237,7 @@ void TSystemFile::Sync() {
 }
 
 bool TSystemFile::RenameOver(const std::string& target) {
-    const std::wstring from = WidePath(path_), to = WidePath(target);
+    const std::wstring from = SystemPathOrFail(path_), to = SystemPathOrFail(target);
     // One rename on the volume, written through before it returns. A target that a
     // program holds open cannot be replaced: the system refuses access, and the target
     // stays whole.
