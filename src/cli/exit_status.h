@@ -10,6 +10,9 @@ inline constexpr int ExitConverted = 0;
 inline constexpr int ExitRefused = 1;
 // A file failure: the error box text went to standard error.
 inline constexpr int ExitFileFailure = 2;
+// A conversion stopped by SIGINT or SIGTERM (Ctrl+C, Ctrl+Break on Windows: SIGINT) is
+// this plus the signal's number, 130 or 143, as a shell gives for a program it ended.
+inline constexpr int ExitStoppedBase = 128;
 // Wrong arguments or a bad TRANSFORMACJA_THREADS (sysexits' EX_USAGE).
 inline constexpr int ExitUsage = 64;
 // An unexpected internal failure (sysexits' EX_SOFTWARE).

@@ -25,6 +25,7 @@
 #include "platform/console.h"
 #include "platform/file_error.h"
 #include "platform/paths.h"
+#include "platform/run_stop.h"
 #include "platform/system_file.h"
 #include "run/ending_detail.h"
 #include "run/transformation_run.h"
@@ -251,6 +252,9 @@ int Conversion(const TCommandLine& line) {
     const std::string& file = line.Words[1];
     const std::optional<unsigned> threads = ThreadsFromEnvironment();
     if (!threads) return BadThreads();
+    // SIGINT and SIGTERM stop the run as the window's Anuluj does, the result left as it was.
+    transformacja::StopRunOnConsoleInterrupt();
+    const transformacja::TRunThreadMark runThread;
 
     try {
         // A current directory that cannot be told (removed under the program) holds no
@@ -273,6 +277,8 @@ int Conversion(const TCommandLine& line) {
             transformacja::SayNotWritten("messages", err);
             return transformacja::ExitFileFailure;
         }
+        if (outcome == transformacja::TRunOutcome::Stopped)
+            return transformacja::ExitStoppedBase + transformacja::ConsoleInterruptSignal();
         return outcome == transformacja::TRunOutcome::Converted ? ExitConverted : ExitRefused;
     } catch (const transformacja::TFileError& e) {
         std::fprintf(stderr, "%s\n", transformacja::ErrorBoxText(e.what()).c_str());

@@ -20,6 +20,7 @@
 #include "files/spreadsheet_line.h"
 #include "platform/file_error.h"
 #include "platform/processors.h"
+#include "platform/run_stop.h"
 #include "transformation/batch_kernel.h"
 #include "transformation/conversion_threads.h"
 
@@ -458,6 +459,14 @@ void ConvertUnit(const TConversionContext& run, TBlock& block, std::size_t unit)
     result.Reset();
     const std::size_t first = unit * kUnitLines;
     const std::size_t end = std::min(first + kUnitLines, block.Count);
+    // A stop leaves the rest of the block undone; the run's thread raises it once the
+    // block's conversion is finished.
+    if (RunStopRequested()) {
+        result.Stop = first;
+        result.Failure = std::make_exception_ptr(TRunStopped{});
+        block.StopFound.store(true, std::memory_order_relaxed);
+        return;
+    }
     try {
         // The unit's parts and images stay on this thread's stack; the unit keeps them
         // only when its lines are formatted as they are written.
@@ -628,6 +637,8 @@ TConversionEnding ConvertLines(const TDirectionProfile& profile, const TControlT
     }
     BeginConversion(run, *current, helpers, *converting);
     for (;;) {
+        // Asked once a block, between its reading, converting and writing.
+        ThrowIfRunStopped();
         ending.PointsConverted += WriteBlock(run, *written, writer);
         written->GiveBackLongText();
         if (!current->ReadEnded()) {
@@ -641,6 +652,7 @@ TConversionEnding ConvertLines(const TDirectionProfile& profile, const TControlT
         }
         (*converting)->Finish();
         converting->reset();
+        ThrowIfRunStopped();
         FindEnding(*current);
         if (current->EndsRun) {
             queued->reset();

@@ -283,6 +283,14 @@ TEndingDetail OwnResultChosenDetail(const std::string& chosen) {
     return {chosen, 0, "to plik wynikowy tego kierunku transformacji"};
 }
 
+TEndingDetail StoppedDetail(const std::string& resultPath) {
+    return {resultPath, 0, "przerwano przed końcem przeliczenia; plik pozostał taki, jaki był"};
+}
+
+TEndingDetail StoppedStreamDetail() {
+    return {"-", 0, "przerwano przed końcem przeliczenia; wypisane wiersze są tylko początkiem wyniku"};
+}
+
 TEndingDetail ConvertedDetail(const std::string& resultPath, std::uint64_t points,
                               const std::optional<TSpreadsheetForm>& spreadsheet,
                               std::uint64_t loneCarriageReturns) {

@@ -72,6 +72,12 @@ TEndingDetail NoControlFileDetail(const TDirectionProfile& profile, const std::s
 // The result file of the profile chosen as its input.
 TEndingDetail OwnResultChosenDetail(const std::string& chosen);
 
+// A run stopped before its end: the result at resultPath (its name alone when no list
+// was chosen yet) holds what it held before the run.
+TEndingDetail StoppedDetail(const std::string& resultPath);
+// A filter stopped before its end: the lines written before are all the stream has.
+TEndingDetail StoppedStreamDetail();
+
 // The closing message's detail: how many points went into the result, of a spreadsheet
 // list the form found, and, when the list held lone CRs (loneCarriageReturns, which end
 // no line), that it did, since a list whose lines end in CR alone converts as one line.

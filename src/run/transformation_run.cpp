@@ -11,6 +11,7 @@
 #include "files/point_list_reader.h"
 #include "files/result_writer.h"
 #include "platform/paths.h"
+#include "platform/run_stop.h"
 #include "run/block_pipeline.h"
 #include "transformation/point_transformation.h"
 
@@ -102,8 +103,9 @@ TEnding Converted(const TDirectionProfile& profile, TConversionEnding conversion
 
 // Every step of the run up to its closing message, one a line; every file it opens is
 // closed when it returns or raises.
+// stopped is set to the ending of a stop, as soon as the result's name is known.
 TEnding ConvertChosenFile(const TDirectionProfile& profile, const std::string& baseDir,
-                          IUserDialogs& dialogs, unsigned threads, TListKind form) {
+                          IUserDialogs& dialogs, unsigned threads, TListKind form, TEnding& stopped) {
     if (!ControlFileExists(baseDir, profile))
         return Refusal(profile.Texts.MsgNoControlFile, NoControlFileDetail(profile, baseDir));
     TSystemFile controlFile = OpenControlFile(baseDir, profile);
@@ -115,6 +117,8 @@ TEnding ConvertChosenFile(const TDirectionProfile& profile, const std::string& b
     // The input is opened before its name is checked, so that one that cannot be opened
     // is a file failure whatever its name; but opening a FIFO waits for a writer.
     const std::string resultName = ListResultFileName(profile, form);
+    stopped = {"Przerwano; " + resultName + " bez zmian", TRunOutcome::Stopped,
+               StoppedDetail(DirectoryPart(*chosen) + resultName)};
     const bool ownResult = FileNamePart(*chosen) == resultName;
     if (ownResult && IsFifo(*chosen))
         return Refusal(profile.Texts.MsgPickSourceFile, OwnResultChosenDetail(*chosen));
@@ -133,7 +137,9 @@ TEnding ConvertChosenFile(const TDirectionProfile& profile, const std::string& b
 
 // The same steps on the standard streams: nothing to choose, no result name to check.
 TEnding ConvertStandardInput(const TDirectionProfile& profile, const std::string& baseDir,
-                             IUserDialogs& dialogs, unsigned threads, TListKind form) {
+                             IUserDialogs& dialogs, unsigned threads, TListKind form, TEnding& stopped) {
+    // What a filter has written before the stop is the stream's already.
+    stopped = {"Przerwano", TRunOutcome::Stopped, StoppedStreamDetail()};
     if (!ControlFileExists(baseDir, profile))
         return Refusal(profile.Texts.MsgNoControlFile, NoControlFileDetail(profile, baseDir));
     TSystemFile controlFile = OpenControlFile(baseDir, profile);
@@ -155,16 +161,32 @@ TRunOutcome ShowEnding(IUserDialogs& dialogs, const TEnding& ending) {
     return ending.Outcome;
 }
 
+// The ending of convert, or of a stop, once every file it opened is closed.
+template <typename Convert>
+TEnding EndingOrStop(const TDirectionProfile& profile, TListKind form, Convert convert) {
+    const std::string resultName = ListResultFileName(profile, form);
+    TEnding stopped{"Przerwano; " + resultName + " bez zmian", TRunOutcome::Stopped, StoppedDetail(resultName)};
+    try {
+        return convert(stopped);
+    } catch (const TRunStopped&) {
+        return stopped;
+    }
+}
+
 }  // namespace
 
 TRunOutcome RunTransformation(const TDirectionProfile& profile, const std::string& baseDir,
                               IUserDialogs& dialogs, unsigned threads, TListKind form) {
-    return ShowEnding(dialogs, ConvertChosenFile(profile, baseDir, dialogs, threads, form));
+    return ShowEnding(dialogs, EndingOrStop(profile, form, [&](TEnding& stopped) {
+                          return ConvertChosenFile(profile, baseDir, dialogs, threads, form, stopped);
+                      }));
 }
 
 TRunOutcome RunFilter(const TDirectionProfile& profile, const std::string& baseDir, IUserDialogs& dialogs,
                       unsigned threads, TListKind form) {
-    return ShowEnding(dialogs, ConvertStandardInput(profile, baseDir, dialogs, threads, form));
+    return ShowEnding(dialogs, EndingOrStop(profile, form, [&](TEnding& stopped) {
+                          return ConvertStandardInput(profile, baseDir, dialogs, threads, form, stopped);
+                      }));
 }
 
 }  // namespace transformacja

@@ -13,6 +13,7 @@ namespace transformacja {
 enum class TRunOutcome {
     Converted,  // the whole input was converted; the result message was shown
     Refused,    // the run ended with another message of the profile
+    Stopped,    // a stop was asked for (platform/run_stop.h); the result name kept what it held
 };
 
 // Converts one point list in the profile's direction with the control file found in
@@ -25,6 +26,9 @@ enum class TRunOutcome {
 // input file is never changed. threads = 0 uses every core; the result bytes do not
 // depend on it. A spreadsheet's list (form) is written in its own form to
 // ListResultFileName, "wynik_2000.csv", which it must not be itself.
+// A stop asked for while the run opens, reads, converts or writes (RequestRunStop, with
+// the run's thread marked by TRunThreadMark) ends it with "Przerwano; wynik_2000.txt bez
+// zmian": every file closed, the result's temporary file removed, its name as it was.
 TRunOutcome RunTransformation(const TDirectionProfile& profile, const std::string& baseDir,
                               IUserDialogs& dialogs, unsigned threads = 0,
                               TListKind form = TListKind::PointList);

@@ -12,6 +12,7 @@
 
 #include "platform/file_error.h"
 #include "platform/paths.h"
+#include "platform/run_stop.h"
 #include "platform/system_file.h"
 
 namespace transformacja {
@@ -68,9 +69,12 @@ std::optional<TFileError> OpenedFileFailure(int fd, TFileAccess access, const st
 }  // namespace
 
 TSystemFile::TSystemFile(const std::string& path, TFileAccess access) : path_(path) {
-    do {
+    // Opening a FIFO waits for its writer: a stop wakes it (EINTR) and ends the wait.
+    for (;;) {
         fd_ = ::open(path.c_str(), OpenFlags(access) | O_CLOEXEC, 0666);
-    } while (fd_ < 0 && errno == EINTR);
+        if (fd_ >= 0 || errno != EINTR) break;
+        ThrowIfRunStopped();
+    }
     // A FIFO or a socket named as a result is no file to write the result to, nor is a
     // link (ELOOP under O_NOFOLLOW).
     const bool writing = access == TFileAccess::WriteExclusive;
@@ -127,6 +131,7 @@ std::size_t TSystemFile::ReadSome(void* buffer, std::size_t size) {
         ssize_t n = ::read(fd_, buffer, size);
         if (n >= 0) return static_cast<std::size_t>(n);
         if (errno != EINTR) Fail(LastError());
+        ThrowIfRunStopped();  // a stalled pipe, woken by a stop
     }
 }
 

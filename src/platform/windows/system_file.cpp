@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/file_error.h"
+#include "platform/run_stop.h"
 #include "platform/system_file.h"
 #include "platform/windows/system_path.h"
 
@@ -79,7 +80,10 @@ TSystemFile::TSystemFile(const std::string& path, TFileAccess access) : path_(pa
                                   writing ? OPEN_ALWAYS : OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL | (access == TFileAccess::Read ? FILE_FLAG_SEQUENTIAL_SCAN : 0),
                                   nullptr);
-    if (handle == INVALID_HANDLE_VALUE) Fail(LastError());
+    if (handle == INVALID_HANDLE_VALUE) {
+        if (::GetLastError() == ERROR_OPERATION_ABORTED) ThrowIfRunStopped();
+        Fail(LastError());
+    }
     handle_ = handle;
     // A folder, or a device by its name (NUL, COM1, CON, and on older systems nul.txt
     // in any folder), is no list and no result: refused before anything is read from it
@@ -141,6 +145,7 @@ std::size_t TSystemFile::ReadSome(void* buffer, std::size_t size) {
         const DWORD code = ::GetLastError();
         // The writer of a pipe has closed it: the end of the input.
         if (code == ERROR_BROKEN_PIPE || code == ERROR_HANDLE_EOF) return 0;
+        if (code == ERROR_OPERATION_ABORTED) ThrowIfRunStopped();  // a stalled pipe, woken by a stop
         Fail(TSystemErrorCode(code));
     }
     return read;
