@@ -1,5 +1,6 @@
 #include "transformacja/main_window.h"
 
+#include <QCloseEvent>
 #include <QDropEvent>
 #include <QLabel>
 #include <QMenu>
@@ -19,10 +20,12 @@
 #include "check/sample_control_files.h"
 #include "platform/file_error.h"
 #include "platform/paths.h"
+#include "platform/run_stop.h"
 #include "platform/window_message.h"
 #include "run/transformation_run.h"
 #include "transformacja/about_box.h"
 #include "transformacja/check_window.h"
+#include "transformacja/run_thread.h"
 #include "transformacja/window_resources.h"
 
 namespace transformacja {
@@ -283,6 +286,12 @@ bool TForm1::nativeEvent(const QByteArray& eventType, void* message, qintptr* re
     return QWidget::nativeEvent(eventType, message, result);
 }
 
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (!running_) return QWidget::closeEvent(event);
+    RequestRunStop();
+    event->ignore();
+}
+
 void TForm1::ReassertSize() {
     if (windowState() != Qt::WindowNoState) return;  // minimised, maximised: the system's size
     const QSize now = size();
@@ -295,11 +304,16 @@ void TForm1::Run(const TDirectionProfile& profile, std::optional<std::string> dr
     // for nothing and is let go.
     if (running_) return;
     running_ = true;
+    ClearRunStop();
     std::optional<std::string> failure;
     TEndingDetail detail;
     dialogs_.SetDroppedFile(std::move(dropped));
+    dialogs_.BeginRun();
+    TThreadDialogs runDialogs(this, dialogs_);
+    const std::exception_ptr raised =
+        RunOnThreadOfItsOwn([&] { RunTransformation(profile, baseDir_, runDialogs, 0, kind); });
     try {
-        RunTransformation(profile, baseDir_, dialogs_, 0, kind);
+        if (raised) std::rethrow_exception(raised);
     } catch (const TFileError& e) {
         failure = ErrorBoxText(e.what());
         detail = FileFailureDetail(e);

@@ -90,6 +90,10 @@ protected:
     // Fits the minimum to the screen once the frame is known.
     void showEvent(QShowEvent* event) override;
 
+    // The window's close during a run asks the run to stop, as the progress box's
+    // Anuluj does; the window stays, to show how the run ended.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     // Captures BaseDir; run once, when the window is created.
     void FormCreate();
@@ -97,8 +101,9 @@ private:
     // The menu bar and its entries, one line an entry.
     QMenuBar* BuildMenuBar();
 
-    // The one place a run is started: a failure that escapes it is shown in the error
-    // box here, so that no exception reaches Qt's event loop. dropped: a file dropped on
+    // The one place a run is started, on a thread of its own while the window goes on
+    // with its events; returns once the run has ended. A failure that escapes it is
+    // shown in the error box here, so that no exception reaches Qt's event loop. dropped: a file dropped on
     // the button, the run's choice instead of the file dialog's; kind: how the list is
     // written.
     void Run(const TDirectionProfile& profile, std::optional<std::string> dropped = std::nullopt,

@@ -26,6 +26,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "platform/run_stop.h"
 #include "transformacja/message_text.h"
 #include "transformation/direction_profile.h"
 
@@ -95,16 +96,21 @@ private:
     QScreen* screen_;
 };
 
-// The progress box of a long conversion: no cancel button, and neither Esc nor the
-// window's close button ends it, since the run ends it itself. Centred on the screen
-// like the message boxes, not over the window's buttons.
+// The progress box of a long run: its button "Anuluj", Esc and its close button all
+// ask the run to stop; the box stays until the run has ended, which closes it. Centred
+// on the screen like the message boxes, not over the window's buttons.
 class TProgressBox : public QProgressDialog {
 public:
     explicit TProgressBox(QWidget* owner) : QProgressDialog(owner), screen_(ScreenOf(owner)) {
         setObjectName(QStringLiteral("ProgressBox"));
         setWindowTitle(QCoreApplication::applicationName());
         setLabelText(QStringLiteral("Transformacja współrzędnych…"));
-        setCancelButton(nullptr);
+        cancel_ = new QPushButton(QStringLiteral("Anuluj"));
+        cancel_->setObjectName(QStringLiteral("StopButton"));
+        setCancelButton(cancel_);
+        // Qt's own cancel hides the box and resets it; the run's end closes it instead.
+        disconnect(this, &QProgressDialog::canceled, this, &QProgressDialog::cancel);
+        connect(this, &QProgressDialog::canceled, this, &TProgressBox::Stop);
         setWindowModality(Qt::ApplicationModal);
         setAutoClose(false);
         setAutoReset(false);
@@ -114,15 +120,24 @@ public:
     static constexpr int kSteps = 1000;
 
 protected:
-    void reject() override {}
-    void closeEvent(QCloseEvent* event) override { event->ignore(); }
+    void reject() override { Stop(); }
+    void closeEvent(QCloseEvent* event) override {
+        event->ignore();
+        Stop();
+    }
     void showEvent(QShowEvent* event) override {
         QProgressDialog::showEvent(event);
         CentreOnScreen(*this, *screen_);
     }
 
 private:
+    void Stop() {
+        RequestRunStop();
+        cancel_->setEnabled(false);
+    }
+
     QScreen* screen_;
+    QPushButton* cancel_;
 };
 
 // Opens the dialog large enough for the name, size, type and date columns, within the
@@ -328,50 +343,73 @@ std::optional<std::string> DroppedPath(const QUrl& url) {
 #endif
 }
 
-TWindowDialogs::TWindowDialogs(QWidget* owner) : owner_(owner) {}
+TWindowDialogs::TWindowDialogs(QWidget* owner) : owner_(owner) {
+    progressDue_.setSingleShot(true);
+    QObject::connect(&progressDue_, &QTimer::timeout, [this] { ShowProgressBox(); });
+}
 
 TWindowDialogs::~TWindowDialogs() = default;
 
 void TWindowDialogs::ShowMessageBox(const std::string& text) {
-    FinishRun();
+    PauseProgress();
     ShowBox(owner_, DecodeMessageText(text), TBoxIcon::None);
-    convertingFor_.start();
+    ResumeProgress();
 }
 
 void TWindowDialogs::ShowClosingBox(const std::string& text, const TEndingDetail& detail) {
-    FinishRun();
+    PauseProgress();
     ShowBox(owner_, DecodeMessageText(text), TBoxIcon::None, InformativeText(text, detail));
-    convertingFor_.start();
+    ResumeProgress();
 }
 
 void TWindowDialogs::ShowProgress(std::uint64_t bytesRead, std::uint64_t totalBytes) {
-    if (progress_ == nullptr) {
-        if (!convertingFor_.isValid() || convertingFor_.elapsed() < progressDelay_.count()) {
-            // Paint, but let no click start anything while the run holds the thread.
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            return;
-        }
-        progress_ = std::make_unique<TProgressBox>(owner_);
-        progress_->show();
-    }
+    bytesRead_ = bytesRead;
+    totalBytes_ = totalBytes;
+    if (progress_ == nullptr) return;
     if (totalBytes == 0) {
         progress_->setRange(0, 0);  // size unknown: a busy bar
     } else {
         const double share = static_cast<double>(std::min(bytesRead, totalBytes)) / static_cast<double>(totalBytes);
+        progress_->setRange(0, TProgressBox::kSteps);
         progress_->setValue(static_cast<int>(share * TProgressBox::kSteps));
     }
-    // The box is modal: the window repaints, its buttons take no clicks.
-    QCoreApplication::processEvents();
 }
 
-void TWindowDialogs::FinishRun() { progress_.reset(); }
+void TWindowDialogs::BeginRun() {
+    running_ = true;
+    bytesRead_ = totalBytes_ = 0;
+    ResumeProgress();
+}
+
+void TWindowDialogs::FinishRun() {
+    running_ = false;
+    PauseProgress();
+}
+
+void TWindowDialogs::PauseProgress() {
+    progressDue_.stop();
+    progress_.reset();
+}
+
+void TWindowDialogs::ResumeProgress() {
+    if (running_) progressDue_.start(progressDelay_);
+}
+
+void TWindowDialogs::ShowProgressBox() {
+    if (!running_ || progress_ != nullptr) return;
+    progress_ = std::make_unique<TProgressBox>(owner_);
+    progress_->show();
+    ShowProgress(bytesRead_, totalBytes_);
+}
 
 std::optional<std::string> TWindowDialogs::ChooseInputFile() {
     std::optional<std::string> choice;
     if (dropped_) {
         choice = std::exchange(dropped_, std::nullopt);
     } else {
+        PauseProgress();
         std::optional<QString> chosen = ChooseInDialog();
+        ResumeProgress();
         if (!chosen) return std::nullopt;
         choice = ChosenPath(*chosen);
     }

@@ -2,9 +2,9 @@
 // The window's dialogs: the run's message boxes and file dialog as real modal
 // windows, and the error box of a file failure.
 
-#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <chrono>
 #include <cstddef>
@@ -100,16 +100,21 @@ public:
     // path is as DroppedPath gives it.
     void SetDroppedFile(std::optional<std::string> path) { dropped_ = std::move(path); }
 
-    // Keeps the window painting while a conversion runs; once it has run for the
-    // progress delay, shows a modal progress box with how far the input has been read,
-    // which also keeps the buttons from starting a second run.
+    // How far the input has been read, for the progress box.
     void ShowProgress(std::uint64_t bytesRead, std::uint64_t totalBytes) override;
+
+    // A run (on a thread of its own) has begun: once it has gone on for the progress
+    // delay since it began or since its last box or dialog was closed, whatever it waits
+    // on, a modal progress box shows how far the input has been read, which also keeps
+    // the buttons from starting a second run. Its button "Anuluj" (and Esc, and its
+    // close button) asks the run to stop (RequestRunStop).
+    void BeginRun();
 
     // Closes the progress box, if any; called when a run ends, however it ends.
     void FinishRun();
 
-    // How long a conversion runs before its progress is shown; half a second unless
-    // a test wants it otherwise.
+    // How long a run goes on before its progress is shown; half a second unless a test
+    // wants it otherwise.
     void SetProgressDelay(std::chrono::milliseconds delay) { progressDelay_ = delay; }
 
     ~TWindowDialogs() override;
@@ -118,9 +123,17 @@ private:
     // The file dialog's choice, as Qt gives it.
     std::optional<QString> ChooseInDialog();
 
+    // Around each box and dialog of a run: no progress box over it, and the delay
+    // counted afresh once it is closed.
+    void PauseProgress();
+    void ResumeProgress();
+    void ShowProgressBox();
+
     QWidget* owner_;
     std::chrono::milliseconds progressDelay_{500};
-    QElapsedTimer convertingFor_;  // since the last box was closed
+    QTimer progressDue_;  // the progress delay, while a run goes on without a box
+    bool running_ = false;
+    std::uint64_t bytesRead_ = 0, totalBytes_ = 0;  // as the run said last
     std::unique_ptr<QProgressDialog> progress_;
     std::optional<std::string> dropped_;
 };
