@@ -22,10 +22,18 @@
 #include <QTranslator>
 #include <QTreeView>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <algorithm>
+#include <atomic>
 #include <deque>
+#include <functional>
+#include <thread>
+#include <utility>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -34,6 +42,7 @@
 
 #include "files/control_file.h"
 #include "platform/paths.h"
+#include "platform/run_stop.h"
 #include "run/transformation_run.h"
 #include "test_support.h"
 #include "transformacja/application_title.h"
@@ -111,6 +120,9 @@ public:
     std::vector<TSeenWindow> Seen;
     bool SawProgress = false;
     QRect ProgressFrame;
+    QStringList ProgressButtons;
+    // Done to the progress box once it is seen, if set: how a user stops the run.
+    std::function<void(QWidget*)> OnProgress;
 
 private:
     void Poll() {
@@ -118,8 +130,12 @@ private:
         if (window == nullptr || !window->isVisible()) return;
         // The progress box of a long run needs no answer: the run closes it.
         if (window->objectName() == QStringLiteral("ProgressBox")) {
+            if (!SawProgress)
+                for (QPushButton* button : window->findChildren<QPushButton*>())
+                    if (button->isVisible() && button->isEnabled()) ProgressButtons << button->text();
             SawProgress = true;
             ProgressFrame = window->frameGeometry();
+            if (OnProgress) std::exchange(OnProgress, nullptr)(window);
             return;
         }
         // Act on the window once it is active, as a user does; the file dialog keeps its
@@ -281,6 +297,8 @@ private slots:
     void StartFolderRenamedIsStillFound();
     void LongRunShowsProgressShortRunDoesNot_data();
     void LongRunShowsProgressShortRunDoesNot();
+    void RunIsStoppedWhereverItIs_data();
+    void RunIsStoppedWhereverItIs();
     void BoxesSayWhereAndWhy_data();
     void BoxesSayWhereAndWhy();
     void FileIsConvertedWhetherChosenOrDropped_data();
@@ -676,6 +694,142 @@ void TWindowTest::LongRunShowsProgressShortRunDoesNot() {
     const std::string result = *lists_ / std::string(profile.ResultFileName);
     CHECK(CheckIsBox(seen[2], Utf8(profile.Texts.MsgDone) + QString::fromStdString(result), false));
     QCOMPARE(ReadFile(result), expected);
+    QVERIFY(form->findChild<QWidget*>(QStringLiteral("ProgressBox")) == nullptr);
+    CHECK(CheckBothButtonsWork(*form, true));
+}
+
+namespace {
+
+// What the list of a run to be stopped is, and how the user stops it.
+enum class TStoppedList { FifoWithoutWriter, SlowWriter, TwoMillionPoints };
+enum class TStopBy { StopButton, Escape, CloseButton, WindowClose };
+
+// Writes a line to the FIFO at path every 20 ms from a thread of its own, from when a
+// reader has opened it until the reader is gone or the object is destroyed.
+class TSlowWriter {
+public:
+    explicit TSlowWriter(std::string path) : thread_([this, path = std::move(path)] { Write(path); }) {}
+    ~TSlowWriter() {
+        done_ = true;
+        thread_.join();
+    }
+    int LinesWritten() const { return lines_; }
+
+private:
+    void Write(const std::string& path) {
+        int fd = -1;
+        while (!done_ && (fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK)) < 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (fd < 0) return;
+        for (int i = 1; !done_; ++i) {
+            const std::string line = InsideLine(Profile1965To2000(), std::to_string(i)) + " wolny\n";
+            if (::write(fd, line.data(), line.size()) < 0 && errno != EAGAIN) break;  // the reader is gone
+            ++lines_;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ::close(fd);
+    }
+
+    std::atomic<bool> done_{false};
+    std::atomic<int> lines_{0};
+    std::thread thread_;
+};
+
+void StopRun(QWidget* progressBox, TStopBy by, QWidget* window) {
+    switch (by) {
+        case TStopBy::StopButton:
+            if (auto* stop = progressBox->findChild<QPushButton*>(QStringLiteral("StopButton"))) stop->click();
+            return;
+        case TStopBy::Escape:
+            QTest::keyClick(progressBox, Qt::Key_Escape);
+            return;
+        case TStopBy::CloseButton:
+            progressBox->close();
+            return;
+        case TStopBy::WindowClose:
+            window->close();
+            return;
+    }
+}
+
+}  // namespace
+
+void TWindowTest::RunIsStoppedWhereverItIs_data() {
+    QTest::addColumn<int>("listColumn");  // TStoppedList
+    QTest::addColumn<int>("byColumn");    // TStopBy
+#ifndef _WIN32
+    QTest::newRow("FIFO without a writer, Anuluj") << int(TStoppedList::FifoWithoutWriter) << int(TStopBy::StopButton);
+    QTest::newRow("FIFO without a writer, Esc") << int(TStoppedList::FifoWithoutWriter) << int(TStopBy::Escape);
+    QTest::newRow("slow writer, the box's close") << int(TStoppedList::SlowWriter) << int(TStopBy::CloseButton);
+    QTest::newRow("slow writer, the window's close") << int(TStoppedList::SlowWriter) << int(TStopBy::WindowClose);
+#endif
+    QTest::newRow("2 million points, Anuluj") << int(TStoppedList::TwoMillionPoints) << int(TStopBy::StopButton);
+}
+
+void TWindowTest::RunIsStoppedWhereverItIs() {
+    QFETCH(int, listColumn);
+    QFETCH(int, byColumn);
+    const auto list = static_cast<TStoppedList>(listColumn);
+    const auto by = static_cast<TStopBy>(byColumn);
+    const TDirectionProfile& profile = Profile1965To2000();
+    base_ = std::make_unique<TTempDir>();
+    lists_ = std::make_unique<TTempDir>();
+    WriteControlFiles();
+    const std::string path = *lists_ / "punkty.txt";
+    const std::string result = *lists_ / std::string(profile.ResultFileName);
+    WriteFile(result, "stary wynik\r\n");
+    std::unique_ptr<TSlowWriter> writer;
+    if (list == TStoppedList::TwoMillionPoints) {
+        const std::string line = " " + InsideLine(profile, "").substr(1) + " opis\n";
+        std::string content;
+        content.reserve(2000000 * (line.size() + 8));
+        for (int i = 0; i < 2000000; ++i) content += std::to_string(i) + line;
+        WriteFile(path, content);
+    } else {
+        QCOMPARE(::mkfifo(path.c_str(), 0600), 0);
+        std::signal(SIGPIPE, SIG_IGN);  // the writer learns of the reader's end from EPIPE
+    }
+
+    std::unique_ptr<TForm1> form = OpenWindowIn(base_->Path().string());
+    QVERIFY(form != nullptr);
+    // The list's own points come a block at a time; the FIFO's run waits in the system
+    // and is shown at the usual delay all the same.
+    if (list == TStoppedList::TwoMillionPoints) form->Dialogs().SetProgressDelay(std::chrono::milliseconds(0));
+    auto driver = std::make_unique<TDialogDriver>(std::vector<TResponse>{Type(path), Key(Qt::Key_Return), Key(Qt::Key_Return)});
+    TForm1* window = form.get();
+    driver->OnProgress = [&, window](QWidget* box) {
+        StopRun(box, by, window);
+    };
+    if (list == TStoppedList::SlowWriter) writer = std::make_unique<TSlowWriter>(path);
+    // Should the progress box never come, the run is stopped all the same, so that the
+    // test fails rather than waits for ever.
+    QTimer bound;
+    bound.setSingleShot(true);
+    connect(&bound, &QTimer::timeout, [] { RequestRunStop(); });
+    bound.start(60000);
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    bound.stop();
+    writer.reset();
+    const std::vector<TSeenWindow> seen = driver->Seen;
+    const bool sawProgress = driver->SawProgress;
+    const QRect progressFrame = driver->ProgressFrame;
+    const QStringList progressButtons = driver->ProgressButtons;
+    driver.reset();  // the windows of the runs after are another's
+
+    QVERIFY(sawProgress);
+    QCOMPARE(progressButtons, QStringList{QStringLiteral("Anuluj")});
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY((progressFrame.center() - screen.center()).manhattanLength() <= 2);
+    QCOMPARE(seen.size(), std::size_t{3});
+    CHECK(CheckIsBox(seen[1], QString::fromStdString(path), false));
+    CHECK(CheckIsBox(seen[2], QStringLiteral("Przerwano; wynik_2000.txt bez zmian"), false));
+    QVERIFY(seen[2].Detail.contains(QStringLiteral("pozostał taki, jaki był")));
+    QCOMPARE(ReadFile(result), std::string("stary wynik\r\n"));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(lists_->Path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    QCOMPARE(names, (std::vector<std::string>{"punkty.txt", std::string(profile.ResultFileName)}));
+    QVERIFY(form->isVisible());  // the window's close asked for the stop, not to go
     QVERIFY(form->findChild<QWidget*>(QStringLiteral("ProgressBox")) == nullptr);
     CHECK(CheckBothButtonsWork(*form, true));
 }
