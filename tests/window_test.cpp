@@ -779,7 +779,7 @@ void TWindowTest::RunIsStoppedWhereverItIs() {
     WriteFile(result, "stary wynik\r\n");
     std::unique_ptr<TSlowWriter> writer;
     if (list == TStoppedList::TwoMillionPoints) {
-        const std::string line = " " + InsideLine(profile, "").substr(1) + " opis\n";
+        const std::string line = InsideLine(profile, "") + " opis\n";  // " x y opis"
         std::string content;
         content.reserve(2000000 * (line.size() + 8));
         for (int i = 0; i < 2000000; ++i) content += std::to_string(i) + line;
