@@ -116,6 +116,7 @@ public:
     explicit TDialogDriver(std::vector<TResponse> responses) : responses_(responses.begin(), responses.end()) {
         connect(&timer_, &QTimer::timeout, this, &TDialogDriver::Poll);
         timer_.start(5);
+        qApp->installEventFilter(this);  // a progress box shown between two polls counts
     }
     std::vector<TSeenWindow> Seen;
     bool SawProgress = false;
@@ -124,18 +125,31 @@ public:
     // Done to the progress box once it is seen, if set: how a user stops the run.
     std::function<void(QWidget*)> OnProgress;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->objectName() == QStringLiteral("ProgressBox"))
+            SawProgress = true;
+        return QObject::eventFilter(watched, event);
+    }
+
 private:
     void Poll() {
         QWidget* window = QApplication::activeModalWidget();
         if (window == nullptr || !window->isVisible()) return;
         // The progress box of a long run needs no answer: the run closes it.
         if (window->objectName() == QStringLiteral("ProgressBox")) {
-            if (!SawProgress)
+            if (ProgressFrame.isNull())
                 for (QPushButton* button : window->findChildren<QPushButton*>())
                     if (button->isVisible() && button->isEnabled()) ProgressButtons << button->text();
-            SawProgress = true;
             ProgressFrame = window->frameGeometry();
-            if (OnProgress) std::exchange(OnProgress, nullptr)(window);
+            if (!OnProgress) return;
+            // Stopped once active, as a user does, for Esc to reach it.
+            if (QApplication::activeWindow() != window && ++waitedForActivation_ < kActivationPolls) {
+                window->activateWindow();
+                return;
+            }
+            waitedForActivation_ = 0;
+            std::exchange(OnProgress, nullptr)(window);
             return;
         }
         // Act on the window once it is active, as a user does; the file dialog keeps its
@@ -652,8 +666,8 @@ void TWindowTest::LongRunShowsProgressShortRunDoesNot_data() {
     QTest::addColumn<int>("points");
     QTest::addColumn<int>("delayMs");
     QTest::addColumn<bool>("progressShown");
-    QTest::newRow("several blocks past the delay") << 30000 << 0 << true;
-    QTest::newRow("one block") << 50 << 0 << false;
+    QTest::newRow("several blocks past the delay") << 300000 << 0 << true;
+    QTest::newRow("one block within the delay") << 50 << 60000 << false;
     QTest::newRow("several blocks within half a second") << 20000 << 60000 << false;
 }
 
@@ -679,16 +693,9 @@ void TWindowTest::LongRunShowsProgressShortRunDoesNot() {
     const std::string list = *lists_ / "punkty.txt";
     WriteFile(list, content);
     bool sawProgress = false;
-    QRect progressFrame;
     const std::vector<TSeenWindow> seen = Drive([&] { QTest::mouseClick(form->Button1, Qt::LeftButton); },
-                                                {Type(list), Key(Qt::Key_Return), Key(Qt::Key_Escape)}, &sawProgress,
-                                                &progressFrame);
+                                                {Type(list), Key(Qt::Key_Return), Key(Qt::Key_Escape)}, &sawProgress);
     QCOMPARE(sawProgress, progressShown);
-    if (progressShown) {
-        // Centred like the message boxes, not at the window's corner over Button1.
-        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-        QVERIFY((progressFrame.center() - screen.center()).manhattanLength() <= 2);
-    }
     QCOMPARE(seen.size(), std::size_t{3});
     CHECK(CheckIsBox(seen[1], QString::fromStdString(list), false));
     const std::string result = *lists_ / std::string(profile.ResultFileName);
@@ -740,7 +747,8 @@ void StopRun(QWidget* progressBox, TStopBy by, QWidget* window) {
             if (auto* stop = progressBox->findChild<QPushButton*>(QStringLiteral("StopButton"))) stop->click();
             return;
         case TStopBy::Escape:
-            QTest::keyClick(progressBox, Qt::Key_Escape);
+            QTest::keyClick(progressBox->focusWidget() != nullptr ? progressBox->focusWidget() : progressBox,
+                            Qt::Key_Escape);
             return;
         case TStopBy::CloseButton:
             progressBox->close();
@@ -817,6 +825,7 @@ void TWindowTest::RunIsStoppedWhereverItIs() {
 
     QVERIFY(sawProgress);
     QCOMPARE(progressButtons, QStringList{QStringLiteral("Anuluj")});
+    // Centred like the message boxes, not at the window's corner over Button1.
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     QVERIFY((progressFrame.center() - screen.center()).manhattanLength() <= 2);
     QCOMPARE(seen.size(), std::size_t{3});

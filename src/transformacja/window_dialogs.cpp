@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -108,9 +109,12 @@ public:
         cancel_ = new QPushButton(QStringLiteral("Anuluj"));
         cancel_->setObjectName(QStringLiteral("StopButton"));
         setCancelButton(cancel_);
-        // Qt's own cancel hides the box and resets it; the run's end closes it instead.
+        // Qt's own cancel, which the button calls, hides the box and resets it; the run's
+        // end closes it instead.
         disconnect(this, &QProgressDialog::canceled, this, &QProgressDialog::cancel);
-        connect(this, &QProgressDialog::canceled, this, &TProgressBox::Stop);
+        disconnect(cancel_, nullptr, this, nullptr);
+        connect(cancel_, &QPushButton::clicked, this, &TProgressBox::Stop);
+
         setWindowModality(Qt::ApplicationModal);
         setAutoClose(false);
         setAutoReset(false);
@@ -121,6 +125,15 @@ public:
 
 protected:
     void reject() override { Stop(); }
+    // Esc is the box's own key, not Qt's shortcut for its cancel: the key press reaches
+    // QDialog, which rejects.
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            event->accept();
+            return true;
+        }
+        return QProgressDialog::event(event);
+    }
     void closeEvent(QCloseEvent* event) override {
         event->ignore();
         Stop();
