@@ -5,7 +5,10 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 #endif
 
 #include <algorithm>
@@ -852,3 +855,78 @@ TEST_F(CliFilterTest, NoInputTakesMoreThanAFixedPeakOfMemory) {
 
 }  // namespace
 }  // namespace transformacja
+
+#ifndef _WIN32
+namespace transformacja {
+namespace {
+
+using namespace fixtures;
+
+// A conversion started from base with the list at path, its standard output and error
+// into files of folder; stopped by stop once its first box (the path) is out, however
+// far it has got then: a FIFO no writer has opened, or 2 million points on one thread.
+struct TStoppedCli {
+    int Status = -1;
+    std::string Out, Err;
+};
+
+TStoppedCli StopCli(const std::string& base, const std::string& path, const std::string& folder, int stop) {
+    const std::string out = folder + "/out", err = folder + "/err";
+    WriteFile(out, "");
+    WriteFile(err, "");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::chdir(base.c_str()) != 0) ::_exit(127);
+        ::setenv("PWD", base.c_str(), 1);
+        ::dup2(::open(out.c_str(), O_WRONLY), 1);
+        ::dup2(::open(err.c_str(), O_WRONLY), 2);
+        ::setenv("TRANSFORMACJA_THREADS", "1", 1);
+        ::execl(CliPath.c_str(), CliPath.c_str(), "1965-2000", path.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // The path is printed once the interrupts have been turned into a stop.
+    for (int i = 0; i < 60000 && ReadFile(out).find('\n') == std::string::npos; ++i) ::usleep(1000);
+    ::kill(child, stop);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
+}
+
+TEST(CliStop, InterruptLeavesTheResultAsItWas) {
+    struct TCase {
+        const char* Name;
+        bool Fifo;
+        int Signal;
+        int Status;
+    };
+    for (const TCase& c : {TCase{"FIFO without a writer, SIGINT", true, SIGINT, 130},
+                           TCase{"2 million points, SIGINT", false, SIGINT, 130},
+                           TCase{"2 million points, SIGTERM", false, SIGTERM, 143}}) {
+        SCOPED_TRACE(c.Name);
+        TTempDir base, lists, streams;
+        WriteControlFiles(base.Path().string());
+        const std::string path = lists / "punkty.txt", result = lists / "wynik_2000.txt";
+        WriteFile(result, "stary wynik\r\n");
+        if (c.Fifo) {
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        } else {
+            std::string content;
+            for (int i = 0; i < 2000000; ++i) content += std::to_string(i) + " 5530000.00 4736000.00 opis\n";
+            WriteFile(path, content);
+        }
+        const TStoppedCli run = StopCli(base.Path().string(), path, streams.Path().string(), c.Signal);
+        EXPECT_EQ(run.Status, c.Status);
+        EXPECT_EQ(run.Out, path + "\nPrzerwano; wynik_2000.txt bez zmian\n");
+        EXPECT_EQ(run.Err, result + ": przerwano przed końcem przeliczenia; plik pozostał taki, jaki był\n");
+        EXPECT_EQ(ReadFile(result), "stary wynik\r\n");
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(lists.Path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"punkty.txt", "wynik_2000.txt"}));
+    }
+}
+
+}  // namespace
+}  // namespace transformacja
+#endif
