@@ -711,6 +711,7 @@ namespace {
 enum class TStoppedList { FifoWithoutWriter, SlowWriter, TwoMillionPoints };
 enum class TStopBy { StopButton, Escape, CloseButton, WindowClose };
 
+#ifndef _WIN32
 // Writes a line to the FIFO at path every 20 ms from a thread of its own, from when a
 // reader has opened it until the reader is gone or the object is destroyed.
 class TSlowWriter {
@@ -740,6 +741,13 @@ private:
     std::atomic<int> lines_{0};
     std::thread thread_;
 };
+#else
+// FIFOs are POSIX's: the Windows suite stops the runs of files alone.
+class TSlowWriter {
+public:
+    explicit TSlowWriter(std::string) {}
+};
+#endif
 
 void StopRun(QWidget* progressBox, TStopBy by, QWidget* window) {
     switch (by) {
@@ -793,8 +801,10 @@ void TWindowTest::RunIsStoppedWhereverItIs() {
         for (int i = 0; i < 2000000; ++i) content += std::to_string(i) + line;
         WriteFile(path, content);
     } else {
+#ifndef _WIN32
         QCOMPARE(::mkfifo(path.c_str(), 0600), 0);
         std::signal(SIGPIPE, SIG_IGN);  // the writer learns of the reader's end from EPIPE
+#endif
     }
 
     std::unique_ptr<TForm1> form = OpenWindowIn(base_->Path().string());
