@@ -140,7 +140,10 @@ void TSystemFile::WriteAll(const void* buffer, std::size_t size) {
     while (size > 0) {
         ssize_t n = ::write(fd_, p, size);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR) {
+                ThrowIfRunStopped();  // a pipe whose reader has stalled, woken by a stop
+                continue;
+            }
             Fail(LastError());
         }
         if (n == 0) Fail(TSystemErrorCode(ENOSPC));
