@@ -16,7 +16,14 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "window_drag_test: FAILED: $*" >&2; exit 1; }
+fail() {
+  echo "window_drag_test: FAILED: $*" >&2
+  local log
+  for log in window xvfb drag; do
+    if [ -s "$work/$log.log" ]; then echo "--- $log.log:" >&2; tail -n 40 "$work/$log.log" >&2; fi
+  done
+  exit 1
+}
 
 mkdir -p "$work/base" "$work/lists" "$work/reference"
 cp "$data/dost65.bin" "$data/dost20.bin" "$work/base/"
