@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <csignal>
+#include <cstdlib>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +24,7 @@
 #include "files/control_file.h"
 #include "files/point_line.h"
 #include "files/result_line.h"
+#include "platform/processors.h"
 #include "transformation/direction_profile.h"
 #include "transformation/conversion_threads.h"
 #include "transformation/point_transformation.h"
@@ -129,14 +132,16 @@ std::filesystem::path Fixture(std::size_t n) {
     return dir;
 }
 
-// Runs the command-line program on the point list in dir, or on its spreadsheet's list.
-int RunCli(const std::filesystem::path& dir, bool spreadsheet = false) {
+// Runs the command-line program on the point list in dir, or on its spreadsheet's list,
+// on threads threads (0: the program's default, every processor).
+int RunCli(const std::filesystem::path& dir, bool spreadsheet = false, unsigned threads = 0) {
     pid_t pid = ::fork();
     if (pid == 0) {
         if (::chdir(dir.c_str()) != 0) ::_exit(126);
         int devNull = ::open("/dev/null", O_WRONLY);
         ::dup2(devNull, 1);
         ::dup2(devNull, 2);
+        if (threads != 0) ::setenv("TRANSFORMACJA_THREADS", std::to_string(threads).c_str(), 1);
         if (spreadsheet)
             ::execl(TRANSFORMACJA_CLI_PATH, "transformacja-cli", "1965-2000", "--arkusz", "punkty.csv", nullptr);
         else
@@ -148,6 +153,44 @@ int RunCli(const std::filesystem::path& dir, bool spreadsheet = false) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Seconds of one run of the point list in dir, or of its spreadsheet's list, on threads
+// threads (0: every processor).
+double TimedRun(benchmark::State& state, const std::filesystem::path& dir, unsigned threads = 0,
+                bool spreadsheet = false) {
+    const auto start = std::chrono::steady_clock::now();
+    if (RunCli(dir, spreadsheet, threads) != 0) state.SkipWithError("the command-line run failed");
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Busy processes beside the runs, as an office PC's other work or a shared machine's:
+// each spins until the load is stopped, and ends by itself after kBoundSeconds should
+// the benchmark itself be stopped first.
+class TBusyLoad {
+public:
+    static constexpr unsigned kBoundSeconds = 120;
+
+    explicit TBusyLoad(unsigned count) {
+        for (unsigned i = 0; i < count; ++i) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                ::alarm(kBoundSeconds);
+                volatile unsigned spin = 0;
+                for (;;) spin = spin + 1;
+            }
+            if (pid > 0) pids_.push_back(pid);
+        }
+    }
+    ~TBusyLoad() {
+        for (pid_t pid : pids_) ::kill(pid, SIGKILL);
+        for (pid_t pid : pids_) ::waitpid(pid, nullptr, 0);
+    }
+    TBusyLoad(const TBusyLoad&) = delete;
+    TBusyLoad& operator=(const TBusyLoad&) = delete;
+
+private:
+    std::vector<pid_t> pids_;
+};
+
 void BM_CommandLineRun(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
     const std::filesystem::path dir = Fixture(n);
@@ -156,9 +199,7 @@ void BM_CommandLineRun(benchmark::State& state) {
     double runSeconds = 0;
     double kernelSeconds = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        if (RunCli(dir) != 0) state.SkipWithError("the command-line run failed");
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds = TimedRun(state, dir);
         state.SetIterationTime(seconds);
         runSeconds += seconds;
         // The kernel alone in turn with each run, so that the load of a shared machine
@@ -179,6 +220,66 @@ BENCHMARK(BM_CommandLineRun)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 
+// Whole runs on every processor beside range(1) busy processes per processor, started
+// and stopped by the benchmark for each round of runs. Each round times a run with no
+// load of its own making first, then under the load a run on every processor and one on
+// 2 threads. x_fair: the loaded run against its fair share of the machine (the run
+// without the load × (busy processes + processors) / processors; 1.00 is its share);
+// x_2threads: against the run on 2 threads under the same load.
+void BM_CommandLineRunUnderLoad(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const auto busyPerProcessor = static_cast<unsigned>(state.range(1));
+    const std::filesystem::path dir = Fixture(n);
+    const unsigned processors = AllCoresThreadCount();
+    double quietSeconds = 0, loadedSeconds = 0, twoThreadSeconds = 0;
+    for (auto _ : state) {
+        quietSeconds += TimedRun(state, dir);
+        TBusyLoad load(busyPerProcessor * processors);
+        const double seconds = TimedRun(state, dir);
+        state.SetIterationTime(seconds);
+        loadedSeconds += seconds;
+        twoThreadSeconds += TimedRun(state, dir, 2);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
+    state.counters["x_fair"] = loadedSeconds / (quietSeconds * (busyPerProcessor + 1));
+    state.counters["x_2threads"] = loadedSeconds / twoThreadSeconds;
+    state.counters["quiet_ms"] = 1000 * quietSeconds / static_cast<double>(state.iterations());
+    state.SetLabel(std::to_string(busyPerProcessor) + " busy per processor, " + std::to_string(processors) +
+                   " processors");
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_CommandLineRunUnderLoad)
+    ->ArgsProduct({{200000, 1000000}, {1, 2}})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+
+// Whole runs on more threads than processors: range(1) threads, or -range(1) times the
+// processors when negative, each in turn with a run on the default thread count, which
+// it is measured against (x_default: 1.00 costs no more).
+void BM_CommandLineRunOnMoreThreads(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const unsigned threads = state.range(1) > 0 ? static_cast<unsigned>(state.range(1))
+                                                : static_cast<unsigned>(-state.range(1)) * AllCoresThreadCount();
+    const std::filesystem::path dir = Fixture(n);
+    double seconds = 0, defaultSeconds = 0;
+    for (auto _ : state) {
+        const double run = TimedRun(state, dir, threads);
+        state.SetIterationTime(run);
+        seconds += run;
+        defaultSeconds += TimedRun(state, dir);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
+    state.counters["x_default"] = seconds / defaultSeconds;
+    state.SetLabel(std::to_string(threads) + " threads");
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_CommandLineRunOnMoreThreads)
+    ->ArgsProduct({{200000, 1000000}, {-4, 512}})
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+
 // Whole runs of the spreadsheet's list of the same points, each in turn with a run of
 // the point list, which it is measured against (x_text: 1.00 costs no more).
 void BM_SpreadsheetRun(benchmark::State& state) {
@@ -186,16 +287,11 @@ void BM_SpreadsheetRun(benchmark::State& state) {
     const std::filesystem::path dir = Fixture(n);
     double spreadsheetSeconds = 0;
     double textSeconds = 0;
-    const auto timed = [&dir, &state](bool spreadsheet) {
-        const auto start = std::chrono::steady_clock::now();
-        if (RunCli(dir, spreadsheet) != 0) state.SkipWithError("the command-line run failed");
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    };
     for (auto _ : state) {
-        const double seconds = timed(true);
+        const double seconds = TimedRun(state, dir, 0, true);
         state.SetIterationTime(seconds);
         spreadsheetSeconds += seconds;
-        textSeconds += timed(false);
+        textSeconds += TimedRun(state, dir);
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
     state.counters["x_text"] = spreadsheetSeconds / textSeconds;

@@ -1,7 +1,6 @@
 #include "transformation/conversion_threads.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <stdexcept>
@@ -13,10 +12,11 @@
 
 namespace transformacja {
 
-// Spinning pays only while every thread has a processor of its own: beyond that a
-// spinning thread takes the processor from one that has work (and under Wine from its
-// server, which starts the threads).
-TConversionThreads::TConversionThreads(unsigned count) : spin_(count < AllCoresThreadCount()) {
+// No more threads than processors: beyond that each thread more only waits its turn
+// for one, and every work waits for every thread to have served it (512 threads on 15
+// processors took 7.8 times as long as 15).
+TConversionThreads::TConversionThreads(unsigned count) {
+    count = std::min(count, AllCoresThreadCount() - 1);
     if (count == 0) return;
     try {
         threads_.reserve(count);
@@ -74,35 +74,12 @@ std::uint64_t TConversionThreads::JoinWorks() {
     return served;
 }
 
-namespace {
-
-// How long a thread that has run out of work spins before it sleeps: longer than the
-// gap between two rounds of a run, short beside a round.
-constexpr auto kSpinTime = std::chrono::microseconds(500);
-
-// Spins until done() or kSpinTime has passed; true when done() came first.
-template <class Done>
-bool SpinUntil(Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + kSpinTime;
-    for (;;) {
-        for (int i = 0; i < 64; ++i) {
-            if (done()) return true;
-#if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
-#endif
-        }
-        if (std::chrono::steady_clock::now() >= deadline) return done();
-    }
-}
-
-}  // namespace
-
 // The loop of one thread: each work begun after those it counts as served is served
 // once, by every thread, in the order begun.
 void TConversionThreads::Serve(std::uint64_t served) {
     for (;;) {
         const auto begun = [&] { return begun_.load(std::memory_order_acquire) != served; };
-        if (!(spin_ && SpinUntil(begun))) {
+        {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [&] { return stopping_ || begun(); });
             if (!begun()) return;
@@ -138,12 +115,8 @@ void TConversionThreads::Begin(TUnitWork& work) {
 void TConversionThreads::AwaitAll(TUnitWork& work) {
     // The caller's own count first: once the count is 0, no thread joins the work.
     work.threadsLeft_.fetch_sub(1, std::memory_order_acq_rel);
-    const auto allDone = [&work] { return work.threadsLeft_.load(std::memory_order_acquire) == 0; };
-    if (!(spin_ && SpinUntil(allDone))) {
-        std::unique_lock lock(mutex_);
-        done_.wait(lock, allDone);
-    }
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [&work] { return work.threadsLeft_.load(std::memory_order_acquire) == 0; });
     works_[work.slot_] = nullptr;
 }
 

@@ -38,7 +38,8 @@ class TUnitWork;
 // way as it starts, and work begun before any has started is done by the caller's Finish.
 class TConversionThreads {
 public:
-    // Starts count threads, or as many as the system gives.
+    // Starts count threads, or as many as the system gives, but never more than one
+    // fewer than the processors (AllCoresThreadCount): the caller is the last.
     explicit TConversionThreads(unsigned count);
     ~TConversionThreads();
     TConversionThreads(const TConversionThreads&) = delete;
@@ -54,10 +55,8 @@ private:
     void Begin(TUnitWork& work);
     void AwaitAll(TUnitWork& work);
 
-    // Works follow each other closely (a block's conversion, then the next), so a thread
-    // that is done first spins a short while before it sleeps, when there are processors
-    // enough: waking a sleeping thread takes the system longer than that, and under Wine a
-    // round trip through its server for each thread of each work.
+    // A thread out of work sleeps until the next is begun: spinning a while first, as
+    // these threads once did, gained nothing on an idle machine and cost a loaded one.
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable done_;
@@ -65,7 +64,6 @@ private:
     std::atomic<std::uint64_t> begun_{0};           // works begun; changed under mutex_
     unsigned serving_ = 0;                          // threads started and serving; under mutex_
     bool stopping_ = false;
-    const bool spin_;  // whether a thread out of work spins before it sleeps
     std::thread starter_;               // starts the threads, then ends
     std::vector<std::thread> threads_;  // grown by the starter alone, until it is joined
 };
