@@ -636,6 +636,13 @@ TConversionEnding ConvertLines(const TDirectionProfile& profile, const TControlT
         run.Spreadsheet = &*ending.Spreadsheet;
     }
     BeginConversion(run, *current, helpers, *converting);
+    // Of a pipe, whose rest is unknown, reading stops as soon as every unit of the block
+    // before is taken, so that the result follows the input. Of a file it reads on to the
+    // block's size: there stopping early gained nothing on an idle machine and, beside two
+    // busy processes per processor, made a run take 2.6 times as long, its helpers out of
+    // work each time the run's thread waited its turn for a processor.
+    std::function<bool()> stopEarly;
+    if (inputSize == 0) stopEarly = [&converting] { return (*converting)->AllUnitsTaken(); };
     for (;;) {
         // Asked once a block, between its reading, converting and writing.
         ThrowIfRunStopped();
@@ -645,8 +652,7 @@ TConversionEnding ConvertLines(const TDirectionProfile& profile, const TControlT
             ReadBlock(profile, reader,
                       std::min(NextBlockCapacity(reader.BytesConsumed(), inputSize, linesRead),
                                std::max(kFirstBlockPoints, kBlockGrowth * current->Count)),
-                      NextBlockTextBytes(*current), [converting] { return (*converting)->AllUnitsTaken(); },
-                      &current->StopFound, *next);
+                      NextBlockTextBytes(*current), stopEarly, &current->StopFound, *next);
             // A block after a line that ends the run is never written.
             if (!current->StopFound.load(std::memory_order_relaxed)) BeginConversion(run, *next, helpers, *queued);
         }

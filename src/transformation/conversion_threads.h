@@ -117,10 +117,6 @@ public:
 
     void Finish() { work_.Finish(); }
 
-    // True once every point has been handed to a thread: from then on, joining in with
-    // Finish only waits.
-    bool AllPointsTaken() const noexcept { return work_.AllUnitsTaken(); }
-
 private:
     void ConvertUnit(std::size_t unit);
 
