@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -585,48 +587,73 @@ TModelEnding ModelRun(const TDirectionProfile& profile, const TControlTable& tab
             result};
 }
 
+// Random lists for the model: up to 40000 lines, so that they span units (16 lines) and
+// blocks (1024 lines, growing), with 0 to 4 bad lines at random places, often close
+// together (in one unit or one block).
+class TRandomLists {
+public:
+    explicit TRandomLists(std::uint64_t seed) : random_(seed) {}
+
+    std::size_t Below(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random_); }
+
+    // count lines of points in the 1965 box, 0 to 4 of them replaced by one of badLines.
+    std::vector<std::string> Lines(std::size_t count, const std::vector<std::string>& badLines) {
+        std::vector<std::string> lines(count);
+        for (std::string& line : lines) {
+            char text[128];
+            std::snprintf(text, sizeof text, "%zu %.3f %.4f%s", Below(100000), Uniform(5489342, 5559200),
+                          Uniform(4708500, 4760500), Below(3) == 0 ? " opis punktu" : "");
+            line = text;
+        }
+        const std::size_t bad = count == 0 ? 0 : Below(5);
+        const std::size_t around = count == 0 ? 0 : Below(count);
+        for (std::size_t k = 0; k < bad; ++k) {
+            // Half near one place (one unit, one block), half anywhere.
+            const std::size_t at = Below(2) == 0 ? std::min(count - 1, around + Below(40)) : Below(count);
+            lines[at] = badLines[Below(badLines.size())];
+        }
+        return lines;
+    }
+
+    // The lines as a file holds them: each ended by LF or CR LF at random, the last
+    // sometimes by nothing.
+    std::string Text(const std::vector<std::string>& lines) {
+        std::string content;
+        for (const std::string& line : lines) content += line + (Below(2) == 0 ? "\n" : "\r\n");
+        if (!content.empty() && Below(2) == 0) content.pop_back();
+        if (content.ends_with('\r')) content.pop_back();
+        return content;
+    }
+
+private:
+    double Uniform(double from, double to) { return std::uniform_real_distribution<double>(from, to)(random_); }
+    std::mt19937_64 random_;
+};
+
+// Lines that end a run, of every kind a list can hold.
+const std::vector<std::string> kBadLines = {
+    "", "12", "12 5530000", "12 55x0000 4736000", "12 5530000 47y6000 opis", "12\t5530000\t4736000",
+    "P 5530000 8395000.5", "P 5489341.999 4736000", "P 5530000 4760500.5", std::string(70, '7') + " 5600000 4736000",
+};
+const std::size_t kModelListLengths[] = {0, 1, 15, 16, 17, 1023, 1024, 1025, 3000, 5000, 40000};
+
 TEST_F(RunTest, WholeRunAgreesWithALineByLineModel) {
-    // Random lists of up to 40000 lines, so that they span units (16 lines) and blocks
-    // (1024 lines, growing), with 0 to 4 bad lines of every kind at random places, often
-    // close together (in one unit or one block), at 1, 2, 3 and every thread.
+    // At 1, 2, 3 and every thread.
     const TDirectionProfile& p = Profile1965To2000();
     const std::unique_ptr<TControlTable> table = fixtures::TableFromRecords(records65);
-    std::mt19937_64 random(20270102);
-    auto uniform = [&](double from, double to) { return std::uniform_real_distribution<double>(from, to)(random); };
-    auto below = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
-    const std::vector<std::string> badLines = {
-        "", "12", "12 5530000", "12 55x0000 4736000", "12 5530000 47y6000 opis", "12\t5530000\t4736000",
-        "P 5530000 8395000.5", "P 5489341.999 4736000", "P 5530000 4760500.5", std::string(70, '7') + " 5600000 4736000",
-    };
-    const std::size_t lengths[] = {0, 1, 15, 16, 17, 1023, 1024, 1025, 3000, 5000, 40000};
+    TRandomLists random(20270102);
     const std::string list = input / "lista.txt";
     const std::string resultPath = input / "wynik_2000.txt";
     const std::string oldResult = "poprzedni wynik\r\n";
     for (int round = 0; round < 24; ++round) {
-        const std::size_t count = round < 11 ? lengths[round] : lengths[below(std::size(lengths))];
-        std::vector<std::string> lines(count);
-        for (std::string& line : lines) {
-            char text[128];
-            std::snprintf(text, sizeof text, "%zu %.3f %.4f%s", below(100000), uniform(5489342, 5559200),
-                          uniform(4708500, 4760500), below(3) == 0 ? " opis punktu" : "");
-            line = text;
-        }
-        const std::size_t bad = count == 0 ? 0 : below(5);
-        const std::size_t around = count == 0 ? 0 : below(count);
-        for (std::size_t k = 0; k < bad; ++k) {
-            // Half near one place (one unit, one block), half anywhere.
-            const std::size_t at = below(2) == 0 ? std::min(count - 1, around + below(40)) : below(count);
-            lines[at] = badLines[below(badLines.size())];
-        }
-        std::string content;
-        for (const std::string& line : lines) content += line + (below(2) == 0 ? "\n" : "\r\n");
-        if (!content.empty() && below(2) == 0) content.pop_back();  // no line end after the last
-        if (content.ends_with('\r')) content.pop_back();
-        WriteFile(list, content);
+        const std::size_t count =
+            round < 11 ? kModelListLengths[round] : kModelListLengths[random.Below(std::size(kModelListLengths))];
+        const std::vector<std::string> lines = random.Lines(count, kBadLines);
+        WriteFile(list, random.Text(lines));
         const TModelEnding model = ModelRun(p, *table, list, lines, resultPath);
         for (unsigned threads : {1u, 2u, 3u, 0u}) {
-            SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(count) + " lines, " +
-                         std::to_string(bad) + " bad, threads " + std::to_string(threads));
+            SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(count) + " lines, threads " +
+                         std::to_string(threads));
             WriteFile(resultPath, oldResult);
             ASSERT_EQ(Run(p, list, threads), "");
             EXPECT_EQ(Messages().back(), model.Message);
@@ -634,6 +661,94 @@ TEST_F(RunTest, WholeRunAgreesWithALineByLineModel) {
             EXPECT_EQ(outcome, model.Result ? TRunOutcome::Converted : TRunOutcome::Refused);
             EXPECT_TRUE(ReadFile(resultPath) == model.Result.value_or(oldResult)) << "the result differs from the model's";
             EXPECT_FALSE(std::filesystem::exists(TemporaryResultPath(resultPath)));
+        }
+    }
+}
+
+// What the conversion of a list gives, line by line: the result lines written before the
+// line that ends it, and that line's message (a failure's box text) and detail.
+struct TConversionModel {
+    std::string Written;
+    std::string Ending;  // empty when every line was converted
+    std::string Detail;
+};
+
+TConversionModel ModelConversion(const TDirectionProfile& profile, const TControlTable& table,
+                                 const std::string& list, const std::vector<std::string>& lines) {
+    TConversionModel model;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::uint64_t number = i + 1;
+        const auto refused = [&](std::string message, const TEndingDetail& detail) {
+            model.Ending = std::move(message);
+            model.Detail = DetailLine(detail);
+            return model;
+        };
+        if (lines[i].size() > MaxLineBytes)
+            return refused(std::string(profile.Texts.MsgBadNumber), LineTooLongDetail(list, number, MaxLineBytes));
+        const TParseResult parsed = ParsePointLine(lines[i]);
+        if (const BadNumber* bad = std::get_if<BadNumber>(&parsed))
+            return refused(std::string(profile.Texts.MsgBadNumber), BadNumberDetail(*bad, list, number));
+        const TPointLine& line = std::get<TPointLine>(parsed);
+        if (!PassesSystemTest(profile, line.Y))
+            return refused(std::string(profile.Texts.MsgWrongSystem), WrongSystemDetail(profile, line.Y, list, number));
+        if (!InBox(profile, line.X, line.Y))
+            return refused(std::string(profile.Texts.MsgOutsideCounty) + ShortFieldText(line.NumberText),
+                           OutsideDetail(profile, line.X, line.Y, list, number));
+        const TPlanePoint p = TransformPoint(profile.Params, table, line.X, line.Y);
+        if (!std::isfinite(p.X) || !std::isfinite(p.Y)) {
+            model.Ending = "Invalid numeric input.";
+            model.Detail = list + ":" + std::to_string(number) + ": wynik punktu nie jest liczbą skończoną: sprawdź plik sterujący";
+            return model;
+        }
+        model.Written += FormatResultLine(profile, line, p.X, p.Y) + "\r\n";
+    }
+    return model;
+}
+
+// The conversion below the run, whose loading would refuse the table that gives a
+// non-finite result, against the model with every kind of line that ends it, a line
+// over the length limit and a point whose result is not finite among them: what is
+// written before the line that ends it, to a stream as a filter's result, too.
+TEST_F(RunTest, ConversionAgreesWithALineByLineModelOnEveryEnding) {
+    const TDirectionProfile& p = Profile1965To2000();
+    std::vector<std::string> badLines = kBadLines;
+    badLines.push_back(LineWithAnInfiniteResult());
+    const std::unique_ptr<TControlTable> table = fixtures::TableFromRecords(records65);
+    TRandomLists random(20270103);
+    const std::string list = input / "lista.txt";
+    const std::string written = input / "wynik.txt";
+    for (int round = 0; round < 26; ++round) {
+        const std::size_t count =
+            round < 11 ? kModelListLengths[round] : kModelListLengths[random.Below(std::size(kModelListLengths))];
+        std::vector<std::string> lines = random.Lines(count, badLines);
+        // Twice, a line over the length limit, at a random place.
+        if (round >= 24 && count > 0) lines[random.Below(count)] = std::string(MaxLineBytes + 1000, '7');
+        WriteFile(list, random.Text(lines));
+        const TConversionModel model = ModelConversion(p, *table, list, lines);
+        for (unsigned threads : {1u, 2u, 3u, 0u}) {
+            SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(count) + " lines, threads " +
+                         std::to_string(threads));
+            std::filesystem::remove(written);
+            TConversionModel got;
+            {
+                TPointListReader reader(list);
+                TResultWriter writer(TSystemFile(written, TFileAccess::WriteExclusive));
+                TScriptedDialogs quiet(std::nullopt);
+                try {
+                    const TConversionEnding ending = ConvertLines(p, *table, reader, writer, quiet, threads);
+                    if (ending.Refusal) {
+                        got.Ending = *ending.Refusal;
+                        got.Detail = DetailLine(ending.RefusalDetail);
+                    }
+                } catch (const TFileError& e) {
+                    got.Ending = ErrorBoxText(e.what());
+                    got.Detail = DetailLine(FileFailureDetail(e));
+                }
+                writer.Close();
+            }
+            EXPECT_EQ(got.Ending, model.Ending);
+            EXPECT_EQ(got.Detail, model.Detail);
+            EXPECT_TRUE(ReadFile(written) == model.Written) << "what was written differs from the model's";
         }
     }
 }
