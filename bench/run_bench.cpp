@@ -94,13 +94,14 @@ std::unique_ptr<TControlTable> ControlTable() {
     return table;
 }
 
-// Seconds the kernel alone takes for the n points of the list on every core the
-// process may use, as a run's conversion does: what a whole run is measured against.
-double KernelSeconds(const TControlTable& table, std::size_t n) {
+// Seconds the kernel alone takes for the n points of the list on threads threads (0:
+// every core the process may use), as a run's conversion does: what a whole run is
+// measured against.
+double KernelSeconds(const TControlTable& table, std::size_t n, unsigned threads = 0) {
     std::vector<TPlanePoint> in(n), out(n);
     for (std::size_t i = 0; i < n; ++i) in[i] = SpreadPoint(i, n);
     const auto start = std::chrono::steady_clock::now();
-    TransformPoints(Profile1965To2000().Params, table, in, out);
+    TransformPoints(Profile1965To2000().Params, table, in, out, threads);
     benchmark::DoNotOptimize(out.data());
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -191,32 +192,35 @@ private:
     std::vector<pid_t> pids_;
 };
 
+// Whole runs on range(1) threads (0: every processor), each in turn with the kernel alone
+// on as many.
 void BM_CommandLineRun(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
+    const auto threads = static_cast<unsigned>(state.range(1));
     const std::filesystem::path dir = Fixture(n);
     const double literalSeconds = LiteralSecondsPerPoint() * static_cast<double>(n);
     const std::unique_ptr<TControlTable> table = ControlTable();
     double runSeconds = 0;
     double kernelSeconds = 0;
     for (auto _ : state) {
-        const double seconds = TimedRun(state, dir);
+        const double seconds = TimedRun(state, dir, threads);
         state.SetIterationTime(seconds);
         runSeconds += seconds;
         // The kernel alone in turn with each run, so that the load of a shared machine
         // weighs on both alike.
-        kernelSeconds += KernelSeconds(*table, n);
+        kernelSeconds += KernelSeconds(*table, n, threads);
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
     // How many times faster the whole run is than the literal loop over the same points,
     // and how many times slower than the kernel's own conversion of them.
     state.counters["x_literal"] = literalSeconds * static_cast<double>(state.iterations()) / runSeconds;
     state.counters["x_kernel"] = runSeconds / kernelSeconds;
+    state.SetLabel(threads == 0 ? std::to_string(AllCoresThreadCount()) + " threads (every processor)"
+                                : std::to_string(threads) + " threads");
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_CommandLineRun)
-    ->Arg(10000)
-    ->Arg(200000)
-    ->Arg(1000000)
+    ->ArgsProduct({{10000, 200000, 1000000}, {0, 2}})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 

@@ -588,7 +588,7 @@ TModelEnding ModelRun(const TDirectionProfile& profile, const TControlTable& tab
 }
 
 // Random lists for the model: up to 40000 lines, so that they span units (16 lines) and
-// blocks (1024 lines, growing), with 0 to 4 bad lines at random places, often close
+// blocks (1024 lines, then 32768), with 0 to 4 bad lines at random places, often close
 // together (in one unit or one block).
 class TRandomLists {
 public:
@@ -774,7 +774,7 @@ std::string GoodLines(std::size_t count, const TListForm& form) {
 }
 
 TEST_F(RunTest, RefusalDetailNamesTheLineWhereverItFalls) {
-    // 40000 lines are more than two blocks (1024 points, growing to 32768), so a line in
+    // 40000 lines are more than two blocks (1024 points, then 32768), so a line in
     // the middle is counted across blocks read ahead of the conversion.
     const TDirectionProfile& p = Profile1965To2000();
     constexpr std::size_t kLines = 40000;

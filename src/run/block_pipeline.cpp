@@ -28,20 +28,12 @@ namespace transformacja {
 
 namespace {
 
-// Points converted together. The first block is small, so that the cores start soon.
-// While a block is converted the next one is read, up to the largest size but no
-// further than the conversion lasts, so that the blocks grow as fast as the cores allow
-// and memory stays small whatever the size of the input. Near the end of the input the
-// blocks shrink again, since the lines of the last one are written after every core
-// has finished.
+// Points converted together: the first block is small, so that the cores start soon,
+// and every block after it the largest, within the bytes below. (Blocks sized to half
+// the lines left, and a block read no larger than four times the one converted while
+// the threads start, gained nothing idle or beside busy processes, on Linux or Wine.)
 constexpr std::size_t kFirstBlockPoints = 1024;
 constexpr std::size_t kLargestBlockPoints = 32768;
-
-// A block read holds at most this many times the lines of the one being converted: while
-// the threads are still starting, the first blocks' units are taken slowly, and the
-// next block would otherwise be read to the largest size while the threads that have
-// started wait for it.
-constexpr std::size_t kBlockGrowth = 4;
 
 // Memory is bounded in bytes too, whatever the lines. The block being read takes no more
 // than kBlockTextBytes (its text and the notes of the CRs dropped from it), nor more
@@ -322,18 +314,6 @@ void ReadBlock(const TDirectionProfile& profile, TPointListReader& reader, std::
                 {static_cast<std::uint32_t>(block.Count), static_cast<std::uint32_t>(offset)});
         ++block.Count;
     }
-}
-
-// Half the lines the rest of the input is likely to hold, within the block sizes.
-std::size_t NextBlockCapacity(std::uint64_t bytesRead, std::uint64_t inputSize, std::uint64_t linesRead) {
-    // Of a pipe the rest is unknown: the largest block, which reading stops early as soon
-    // as the conversion of the one before is taken.
-    if (inputSize == 0) return kLargestBlockPoints;
-    if (linesRead == 0 || bytesRead == 0 || bytesRead >= inputSize) return kFirstBlockPoints;
-    const double bytesPerLine = static_cast<double>(bytesRead) / static_cast<double>(linesRead);
-    const double halfLinesLeft = static_cast<double>(inputSize - bytesRead) / bytesPerLine / 2;
-    return static_cast<std::size_t>(std::clamp(halfLinesLeft, static_cast<double>(kFirstBlockPoints),
-                                               static_cast<double>(kLargestBlockPoints)));
 }
 
 // What the block being read may take of text, beside the block being converted.
@@ -629,7 +609,6 @@ TConversionEnding ConvertLines(const TDirectionProfile& profile, const TControlT
     std::optional<TUnitWork>* converting = &works[0];  // current's
     std::optional<TUnitWork>* queued = &works[1];      // next's, once it is read
     ReadBlock(profile, reader, kFirstBlockPoints, kBlockTextBytes, nullptr, nullptr, *current);
-    std::uint64_t linesRead = current->Count;
     TConversionEnding ending;
     if (form == TListKind::Spreadsheet) {
         ending.Spreadsheet = FindSpreadsheetForm(FirstLines(*current), reader.FirstLineEndedWithCrLf());
@@ -649,10 +628,8 @@ TConversionEnding ConvertLines(const TDirectionProfile& profile, const TControlT
         ending.PointsConverted += WriteBlock(run, *written, writer);
         written->GiveBackLongText();
         if (!current->ReadEnded()) {
-            ReadBlock(profile, reader,
-                      std::min(NextBlockCapacity(reader.BytesConsumed(), inputSize, linesRead),
-                               std::max(kFirstBlockPoints, kBlockGrowth * current->Count)),
-                      NextBlockTextBytes(*current), stopEarly, &current->StopFound, *next);
+            ReadBlock(profile, reader, kLargestBlockPoints, NextBlockTextBytes(*current), stopEarly,
+                      &current->StopFound, *next);
             // A block after a line that ends the run is never written.
             if (!current->StopFound.load(std::memory_order_relaxed)) BeginConversion(run, *next, helpers, *queued);
         }
@@ -671,7 +648,6 @@ TConversionEnding ConvertLines(const TDirectionProfile& profile, const TControlT
             ending.LoneCarriageReturns = reader.LoneCarriageReturns();
             return ending;
         }
-        linesRead += next->Count;
         dialogs.ShowProgress(reader.BytesConsumed(), inputSize);
         std::swap(converting, queued);
         TBlock* const free = written;
