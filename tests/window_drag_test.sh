@@ -22,6 +22,10 @@ fail() {
   for log in window xvfb drag; do
     if [ -s "$work/$log.log" ]; then echo "--- $log.log:" >&2; tail -n 40 "$work/$log.log" >&2; fi
   done
+  # Which X servers run and which sockets they left, should the window find none.
+  echo "--- DISPLAY=${DISPLAY:-} (Xvfb $(kill -0 "${xvfb_pid:-0}" 2>/dev/null && echo running || echo ended)); X servers and sockets:" >&2
+  pgrep -a Xvfb >&2 || true
+  ls -la /tmp/.X11-unix/ >&2 2>/dev/null || true
   exit 1
 }
 

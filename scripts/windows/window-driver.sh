@@ -24,6 +24,11 @@ start_virtual_display() {
   for _ in $(seq 100); do [ -s "$dir/display" ] && break; sleep 0.1; done
   [ -s "$dir/display" ] || fail "Xvfb did not start: $(cat "$dir/xvfb.log")"
   export DISPLAY=:$(cat "$dir/display")
+  # A client must be able to connect before a program is started on it: once in a CI
+  # run the window, started at once, found no display at the number given.
+  local _
+  for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && return 0; sleep 0.1; done
+  fail "Xvfb on $DISPLAY takes no client ($(kill -0 "$xvfb_pid" 2>/dev/null && echo running || echo ended)): $(cat "$dir/xvfb.log")"
 }
 
 # drag_from_source_to X Y LOG: presses the mouse in drag_source's window (the top left
