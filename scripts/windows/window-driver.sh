@@ -19,7 +19,9 @@ stop_process() {
 start_virtual_display() {
   local dir=$1
   exec 5>"$dir/display"
-  Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp >"$dir/xvfb.log" 2>&1 &
+  # -noreset: a server resets itself each time its last client leaves, and xdotool's
+  # polls come and go while the program under test connects.
+  Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp -noreset >"$dir/xvfb.log" 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 100); do [ -s "$dir/display" ] && break; sleep 0.1; done
   [ -s "$dir/display" ] || fail "Xvfb did not start: $(cat "$dir/xvfb.log")"
