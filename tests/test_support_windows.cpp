@@ -127,11 +127,6 @@ bool StartChild(const std::wstring& program, std::wstring& commandLine, std::wst
     return started;
 }
 
-// Under Wine a start now and then fails with ERROR_INTERNAL_ERROR: the new Wine process
-// ends before its start is complete, a fault of Wine's, not of the program started. Such
-// a start is made again, a bounded number of times; every other error ends the test.
-constexpr int kStartAttempts = 5;
-
 // How long a child may run: every child of the suites ends within seconds, so one
 // still running after this is hung, and is ended with a failure rather than left to
 // the test's time limit.
@@ -228,20 +223,17 @@ TProcessResult RunProcess(const std::string& program, const std::vector<std::str
     const std::wstring inputPath = streams.Input.empty() ? L"NUL" : Wide(streams.Input);
     const std::wstring outputPath = streams.Output.empty() ? outPath : Wide(streams.Output);
     PROCESS_INFORMATION process{};
-    for (int attempt = 1;; ++attempt) {
+    {
         const TChildHandles handles{THandle(ChildFile(inputPath, GENERIC_READ, OPEN_EXISTING)),
                                     THandle(ChildFile(outputPath, GENERIC_WRITE, CREATE_ALWAYS)),
                                     THandle(ChildFile(errPath, GENERIC_WRITE, CREATE_ALWAYS))};
-        if (StartChild(Wide(program), commandLine, environment, workingDirectory, handles, process)) break;
-        const DWORD error = ::GetLastError();
-        // What the failed start wrote (Wine's loader writes its own errors there).
-        const std::string said = FirstLine(ReadFile(capture / "err"));
-        const std::string failure = "cannot start " + program + ": error " + std::to_string(error) +
-                                    (said.empty() ? "" : " (" + said + ")");
-        if (error != ERROR_INTERNAL_ERROR || attempt == kStartAttempts) throw std::runtime_error(failure);
-        std::fprintf(stderr, "RunProcess: %s, a fault of Wine's; starting it again (attempt %d of %d)\n",
-                     failure.c_str(), attempt + 1, kStartAttempts);
-        ::Sleep(100 * attempt);
+        if (!StartChild(Wide(program), commandLine, environment, workingDirectory, handles, process)) {
+            const DWORD error = ::GetLastError();
+            // What the failed start wrote (Wine's loader writes its own errors there).
+            const std::string said = FirstLine(ReadFile(capture / "err"));
+            throw std::runtime_error("cannot start " + program + ": error " + std::to_string(error) +
+                                     (said.empty() ? "" : " (" + said + ")"));
+        }
     }
     const THandle processHandle(process.hProcess), threadHandle(process.hThread);
     std::size_t peakWorkingSet = 0;
